@@ -227,6 +227,7 @@ class DataServer::Impl {
   std::atomic<std::size_t> conditions_evaluated_{0};
   std::map<int, std::string> refusals_;
   std::map<int, std::string> update_refusals_;
+  std::map<int, DataServer::WriteBreak> write_breaks_;
   OwnerChecks owner_checks_;
   // The tables as the owner checks look folders up (network thread only).
   TableLookup tables() {
@@ -659,9 +660,16 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
             return refuse(session, *msg, domain, refusal->second);
           }
         }
+        std::optional<DataServer::WriteBreak> broken;
+        if (const auto it = write_breaks_.find(*domain); it != write_breaks_.end()) {
+          broken = it->second;
+          write_breaks_.erase(it);
+        }
+        if (broken == DataServer::WriteBreak::BeforeApplying) return session.close();
         const std::vector<DomainTable::Change> changes = table->second.apply(
             statement, scope, owner_checks_.row_check(*domain, session.user_number, tables()));
         for (const auto& change : changes) stream_change(*domain, change);
+        if (broken) return session.close();
         return send_ack(session, *msg, domain, nullptr);
       }
     }
@@ -982,6 +990,10 @@ void DataServer::hand_over_kept() {
 
 void DataServer::end_subscriptions(int domain) {
   impl_->run([&] { impl_->end_subscriptions(domain); });
+}
+
+void DataServer::break_at_next_write(int domain, WriteBreak when) {
+  impl_->run([&] { impl_->write_breaks_[domain] = when; });
 }
 
 void DataServer::refuse_updates(int domain, std::string reason) {

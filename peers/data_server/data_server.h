@@ -162,6 +162,14 @@ class DataServer {
   // that will not take a change of a user's alert); an empty reason lifts it.
   void refuse_updates(int domain, std::string reason);
 
+  // Where the next insert, update or delete of a domain breaks its
+  // connection: before it is applied, or once it is applied and before its
+  // answer is written (the answer lost with the connection).
+  enum class WriteBreak { BeforeApplying, AfterApplying };
+  // The next change of the domain, from any session, closes that session at
+  // this point (once; later changes are answered again).
+  void break_at_next_write(int domain, WriteBreak when);
+
   // Replaces every record of the domain by these (a restart from a kept
   // copy), streaming the changes; the domain keeps its declaration.
   void replace_records(int domain, std::vector<DataRow> rows);

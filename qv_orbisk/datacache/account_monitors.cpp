@@ -15,10 +15,6 @@ namespace {
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-void send_if(QVQueryCallback& sender, const std::optional<qv::Query>& query) {
-  if (query) sender.send(*query);
-}
-
 }  // namespace
 
 std::int64_t current_user_key() { return LoginProfile::instance().user_key; }
@@ -93,67 +89,79 @@ TransactionGrp TransactionGrpMonitorGroup::parse_record(const qv::Records::Recor
 }
 
 // ---- Writes ----------------------------------------------------------------------
+// Every one goes through the pump's kept writes: made while the connection
+// is down it is sent after the login, also after a restart.
 
 void AlertEngine::insert_alert(Alert alert) {
-  send(insert_alert_statement(alert, current_user_key(), now()));
+  write(insert_alert_statement(alert, current_user_key(), now()),
+        "The new alert of " + alert.code);
 }
 
 void AlertEngine::delete_alerts(std::int64_t id) {
-  send(delete_alert_statement(id, current_user_key()));
+  write(delete_alert_statement(id, current_user_key()), "The deletion of an alert");
 }
 
 bool AlertEngine::update_alert(Alert stored, Alert edited) {
   const auto query = update_alert_statement(stored, edited, current_user_key(), now());
-  send_if(*this, query);
+  if (query) write(*query, "A change of an alert");
   return query.has_value();
 }
 
 bool AlertEngine::update_alert(Alert stored, Alert edited, ErrorCallback on_refused) {
   const auto statement = update_alert_statement(stored, edited, current_user_key(), now());
   if (!statement) return false;
-  this->query(*statement, [](qv::AsyncQueryResult) {}, std::move(on_refused));
+  write(*statement, "A change of an alert", std::move(on_refused));
   return true;
 }
 
 void AlertHistoryEngine::delete_user_history() {
-  QueryPump::instance().pump_async_run(delete_user_history_statement(current_user_key()));
+  QueryPump::instance().pump_async_write(delete_user_history_statement(current_user_key()),
+                                         "The deletion of the alert history");
 }
 
 void AlertHistoryEngine::delete_history_entry(std::int64_t id) {
-  QueryPump::instance().pump_async_run(delete_history_entry_statement(id, current_user_key()));
+  QueryPump::instance().pump_async_write(delete_history_entry_statement(id, current_user_key()),
+                                         "The deletion of an alert's history");
 }
 
 bool AlertHistoryEngine::update_history_entry(std::int64_t id) {
-  QueryPump::instance().pump_async_run(update_history_entry_statement(id, current_user_key()));
+  QueryPump::instance().pump_async_write(update_history_entry_statement(id, current_user_key()),
+                                         "The acknowledgement of an alert");
   return true;
 }
 
 void TransactionEngine::insert_transaction(const Transaction& transaction, const std::string& tag) {
-  send(insert_transaction_statement(transaction, tag, current_user_key()));
+  write(insert_transaction_statement(transaction, tag, current_user_key()),
+        "The new transaction of " + transaction.code);
 }
 
 void TransactionEngine::update_transaction(const Transaction& stored, const Transaction& edited) {
-  send_if(*this, update_transaction_statement(stored, edited, current_user_key()));
+  if (auto query = update_transaction_statement(stored, edited, current_user_key())) {
+    write(*query, "A change of a transaction");
+  }
 }
 
 void TransactionEngine::delete_transactions(std::int64_t id) {
-  send(delete_transactions_statement(id, current_user_key()));
+  write(delete_transactions_statement(id, current_user_key()), "The deletion of a transaction");
 }
 
 void TransactionEngine::delete_transaction(const qv::ExprPtr& condition) {
-  send_if(*this, delete_transaction_statement(condition, current_user_key()));
+  if (auto query = delete_transaction_statement(condition, current_user_key())) {
+    write(*query, "The deletion of transactions");
+  }
 }
 
 void TransactionGrpEngine::insert_transaction_group(const TransactionGrp& group) {
-  send(insert_transaction_group_statement(group));
+  write(insert_transaction_group_statement(group),
+        "The new transaction group \"" + group.name + "\"");
 }
 
 void TransactionGrpEngine::update_transaction_group(const TransactionGrp& group) {
-  send(update_transaction_group_statement(group));
+  write(update_transaction_group_statement(group), "A change of a transaction group");
 }
 
 void TransactionGrpEngine::delete_transaction_group(std::int64_t id) {
-  send(delete_transaction_group_statement(id));
+  write(delete_transaction_group_statement(id), "The deletion of a transaction group");
 }
 
 }  // namespace data_module

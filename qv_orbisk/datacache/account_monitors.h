@@ -2,9 +2,10 @@
 // The groups and engines of the user's own rows: the alerts, the history of
 // triggered alerts (the whole history, or one alert's entries not yet
 // acknowledged), the transactions and the transaction groups, one group
-// per key. Their engines carry the writes: single statements sent without
-// a result callback, whose effect comes back only as pushes through the
-// subscriptions that select the changed rows.
+// per key. Their engines carry the writes: single statements sent through
+// the query pump's kept writes (made while the connection is down they go
+// after the login, also after a restart), whose effect comes back only as
+// pushes through the subscriptions that select the changed rows.
 
 #include <cstdint>
 #include <set>

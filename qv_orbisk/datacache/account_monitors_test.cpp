@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "testing/temp_folder.h"
 
 namespace data_module {
 namespace {
@@ -384,6 +386,55 @@ TEST_F(AccountLiveTest, TransactionWritesComeBackAsBatchesOrTheWholeStore) {
   mediator_.transaction_engine().delete_transactions(2);
   round_trip();
   EXPECT_TRUE(server_->records(peers::kTransactionDomain).empty());
+}
+
+// Alert, history and transaction changes made while the connection is down
+// are kept in the user's file, outlive the program (the file read again by a
+// new run) and reach the server once after the login.
+TEST_F(AccountLiveTest, ChangesMadeWhileDownOutliveTheProgramAndArriveOnceAfterTheLogin) {
+  const std::filesystem::path folder = qv::testing::MakeTempFolder("kept-changes");
+  const std::filesystem::path file = folder / "kept-changes-1001.json";
+  QueryPump& pump = QueryPump::instance();
+  pump.keep_writes_in(file);
+  server_->upsert_record(peers::kAlertDomain, {{20, 17LL}, {209, kAlice}, {241, kConditionXml}});
+  ASSERT_TRUE(server_->trigger_alert(17, "20240102030405", "hit"));
+
+  source_->disconnect();
+  Alert alert("B.SI");
+  alert.condition = qv::make_field_expr(41) < qv::make_int64_expr(2);
+  alert.description = "set during the outage";
+  mediator_.alert_engine().insert_alert(alert);
+  EXPECT_TRUE(mediator_.alert_history_engine().update_history_entry(17));
+  Transaction bought("D05.SI", 0, 12, 1704164645);
+  bought.shares = 100;
+  bought.price = 10.5;
+  // Two alike: the second is no repetition of the first.
+  mediator_.transaction_engine().insert_transaction(bought, folder_tag_text(12));
+  mediator_.transaction_engine().insert_transaction(bought, folder_tag_text(12));
+  ASSERT_TRUE(run_until([&] { return pump.kept_write_count() == 4; }));
+
+  // The program ends; the next run reads the file at the login.
+  pump.keep_writes_in({});
+  EXPECT_EQ(pump.kept_write_count(), 0u);
+  EXPECT_EQ(pump.keep_writes_in(file), 4u);
+  connect_and_login();
+  pump.send_kept_writes();
+  ASSERT_TRUE(run_until([&] { return pump.kept_write_count() == 0; }));
+  round_trip();
+
+  const auto alerts = rows_of(peers::kAlertDomain, kAlice);
+  ASSERT_EQ(alerts.size(), 2u);
+  const qv::FieldValue* description = peers::find_field(alerts[1], wire::ObjectDesc);
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(*description, qv::FieldValue(std::string("set during the outage")));
+  EXPECT_EQ(int_of(rows_of(peers::kAlertHistoryDomain, kAlice).front(), 244), 2);
+  EXPECT_EQ(rows_of(peers::kTransactionDomain, kAlice).size(), 2u);
+  EXPECT_TRUE(box_texts().empty());
+  // Nothing is left in the file to be sent again.
+  pump.keep_writes_in({});
+  EXPECT_EQ(pump.keep_writes_in(file), 0u);
+  pump.keep_writes_in({});
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(AccountLiveTest, TransactionGroupsAreGuardedByTheirFoldersOwner) {

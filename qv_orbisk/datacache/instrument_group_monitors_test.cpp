@@ -67,6 +67,15 @@ class FolderLiveTest : public testing::MediatorTest {
                      [this] { mediator_.on_timer(); });
   }
   InstrumentGroupEngine& folders() { return mediator_.instrument_group_engine(); }
+  // Alice's rows of the domain whose field holds the name.
+  std::size_t named(int domain, int name_field, const std::string& name) const {
+    std::size_t count = 0;
+    for (const auto& row : rows_of(domain, kAlice)) {
+      const qv::FieldValue* value = peers::find_field(row, name_field);
+      if (value && *value == qv::FieldValue(name)) ++count;
+    }
+    return count;
+  }
   BrokerSettingEngine& brokers() { return mediator_.broker_setting_engine(); }
 
   std::pair<int, int> saved_;
@@ -224,14 +233,6 @@ TEST_F(FolderLiveTest, BrokerSettingWritesAndTheirPushes) {
 // Writes made while the connection is down: kept, each sent once after the
 // next login; a refusal names the change that was not saved.
 TEST_F(FolderLiveTest, WritesMadeWhileDownAreSentOnceAfterTheLoginAndARefusalIsNamed) {
-  const auto named = [&](int domain, int name_field, const std::string& name) {
-    std::size_t count = 0;
-    for (const auto& row : rows_of(domain, kAlice)) {
-      const qv::FieldValue* value = peers::find_field(row, name_field);
-      if (value && *value == qv::FieldValue(name)) ++count;
-    }
-    return count;
-  };
   struct Case {
     const char* down;
     std::function<void()> go_down;
@@ -259,11 +260,11 @@ TEST_F(FolderLiveTest, WritesMadeWhileDownAreSentOnceAfterTheLoginAndARefusalIsN
     ASSERT_TRUE(run_until([] { return QueryPump::instance().kept_write_count() == 2; }));
     connect_and_login();
     QueryPump::instance().send_kept_writes();
+    // Answered (one sent before is read back first): nothing is kept to be sent again.
+    ASSERT_TRUE(run_until([] { return QueryPump::instance().kept_write_count() == 0; }));
     round_trip();
     EXPECT_EQ(named(peers::kFolderDomain, 104, name), 1u);
     EXPECT_EQ(named(peers::kBrokerSettingDomain, 250, name), 1u);
-    // Answered: nothing is kept to be sent again.
-    ASSERT_TRUE(run_until([] { return QueryPump::instance().kept_write_count() == 0; }));
     QueryPump::instance().send_kept_writes();
     round_trip();
     EXPECT_EQ(named(peers::kFolderDomain, 104, name), 1u);
@@ -277,6 +278,51 @@ TEST_F(FolderLiveTest, WritesMadeWhileDownAreSentOnceAfterTheLoginAndARefusalIsN
             (std::vector<std::string>{
                 "Error: The new watchlist \"Refused\" was not saved: No more folders"}));
   EXPECT_EQ(QueryPump::instance().kept_write_count(), 0u);
+}
+
+// A write whose answer was lost with a broken connection, at each point the
+// break can come: sent again after the next login only when the server did
+// not apply it, so each change is there once.
+TEST_F(FolderLiveTest, AWriteWhoseAnswerWasLostInABreakIsAppliedOnce) {
+  using Break = peers::DataServer::WriteBreak;
+  server_->upsert_record(peers::kFolderDomain,
+                         {{20, 50LL}, {209, kAlice}, {104, std::string("Old name")}});
+  struct Case {
+    const char* write;
+    int domain;
+    int name_field;
+    std::function<void(const std::string& name)> make;
+  };
+  const Case writes[] = {
+      {"new watchlist", peers::kFolderDomain, 104,
+       [&](const std::string& name) { folders().insert_folder(name, "SGD", "0", 3); }},
+      {"new broker setting", peers::kBrokerSettingDomain, 250,
+       [&](const std::string& name) {
+         brokers().insert_broker_setting(
+             {assign(209, qv::make_int64_expr(kAlice)), assign(250, qv::make_string_expr(name))});
+       }},
+      {"renamed watchlist", peers::kFolderDomain, 104,
+       [&](const std::string& name) { folders().update_folder(50, 104, qv::make_string_expr(name)); }},
+  };
+  const std::pair<const char*, Break> breaks[] = {{"before applying", Break::BeforeApplying},
+                                                  {"after applying", Break::AfterApplying}};
+  for (const Case& c : writes) {
+    for (const auto& [point, when] : breaks) {
+      const std::string name = std::string(c.write) + ", broken " + point;
+      SCOPED_TRACE(name);
+      server_->break_at_next_write(c.domain, when);
+      c.make(name);
+      ASSERT_TRUE(run_until([] { return QueryPump::instance().kept_write_count() == 1; }));
+      EXPECT_EQ(named(c.domain, c.name_field, name), when == Break::AfterApplying ? 1u : 0u);
+      ASSERT_TRUE(run_until([&] { return !source_->source().logged_in(); }));
+      connect_and_login();
+      QueryPump::instance().send_kept_writes();
+      ASSERT_TRUE(run_until([] { return QueryPump::instance().kept_write_count() == 0; }));
+      round_trip();
+      EXPECT_EQ(named(c.domain, c.name_field, name), 1u);
+    }
+  }
+  EXPECT_TRUE(box_texts().empty());
 }
 
 TEST_F(FolderLiveTest, AnotherUsersFoldersAndBrokersSurviveEveryWrite) {

@@ -1,6 +1,12 @@
 #include "qv_orbisk/datacache/query_pump.h"
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
 #include <stdexcept>
+
+#include "kit/file_replace.h"
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/common/https_logger.h"
@@ -20,6 +26,11 @@ std::shared_ptr<WinDataSource> current_data_source() {
   return provider ? provider->GetDataSource() : nullptr;
 }
 constexpr const char* kNoDataSource = "No data source";
+
+log4cplus::Logger& pump_logger() {
+  static log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.datacache");
+  return logger;
+}
 constexpr const char* kRunFailed = " catch exception when run pump_async_run function.";
 constexpr const char* kRunBackFailed = " catch exception when run pump_async_run back function.";
 
@@ -84,8 +95,9 @@ void QVQueryCallback::query(const qv::Query& query, qv::DataSource::ResultCallba
 
 void QVQueryCallback::send(const qv::Query& query) { QueryPump::instance().pump_async_run(query); }
 
-void QVQueryCallback::write(const qv::Query& query, std::string change) {
-  QueryPump::instance().pump_async_write(query, std::move(change));
+void QVQueryCallback::write(const qv::Query& query, std::string change,
+                            ErrorCallback on_refused) {
+  QueryPump::instance().pump_async_write(query, std::move(change), std::move(on_refused));
 }
 
 void SafeCallBack::operator()(qv::AsyncQueryResult result) const {
@@ -164,9 +176,14 @@ qv::RecordsPtr QueryPump::pump_sync_run(const qv::Query& query, std::string* err
   return std::make_shared<qv::Records>();
 }
 
-void QueryPump::pump_async_write(const qv::Query& query, std::string change) {
+void QueryPump::pump_async_write(const qv::Query& query, std::string change,
+                                 ErrorCallback on_refused) {
   if (query.nodes().empty()) return;
-  send_write(std::make_shared<const Write>(Write{query, std::move(change)}));
+  auto write = std::make_shared<Write>();
+  write->kept.query = query;
+  write->kept.change = std::move(change);
+  write->on_refused = std::move(on_refused);
+  send_write(write);
 }
 
 void QueryPump::send_write(const WritePtr& write) {
@@ -177,13 +194,72 @@ void QueryPump::send_write(const WritePtr& write) {
     keep(write);
     return;
   }
+  const std::optional<qv::Query> rows_like =
+      write->kept.sent ? rows_like_insert(write->kept.query) : std::nullopt;
+  if (!rows_like) {
+    transmit(write, *source);
+    return;
+  }
+  // Sent before and its answer lost: did it reach the server?
+  auto rows = std::make_shared<std::size_t>(0);
   try {
     source->query_back(
-        write->query, [](qv::AsyncQueryResult) {},
-        [write](const std::string& reason) {
-          show_error_box("Error", write->change + " was not saved: " + reason);
+        *rows_like,
+        [this, write, rows](qv::AsyncQueryResult result) {
+          if (result.records) *rows += result.records->size();
+          if (!result.last) return;
+          if (*rows > write->kept.rows_before.value_or(0)) {
+            answered(write);  // applied before its answer was lost
+            return;
+          }
+          write->kept.rows_before = *rows;
+          send_write_again(write);
         },
-        [write] { QueryPump::instance().keep(write); });
+        // A server that will not read the rows back takes the write again.
+        [this, write](const std::string&) { send_write_again(write); },
+        [this, write] { keep(write); });
+  } catch (...) {
+    report(" catch exception when run pump_async_run function.");
+    keep(write);
+  }
+}
+
+void QueryPump::send_write_again(const WritePtr& write) {
+  std::shared_ptr<WinDataSource> source = current_data_source();
+  if (!source || !source->source().logged_in()) {
+    keep(write);
+    return;
+  }
+  transmit(write, *source);
+}
+
+void QueryPump::transmit(const WritePtr& write, WinDataSource& source) {
+  try {
+    if (!write->kept.rows_before) {
+      // Answered before the insert itself (one connection keeps the order).
+      if (const std::optional<qv::Query> rows_like = rows_like_insert(write->kept.query)) {
+        auto rows = std::make_shared<std::size_t>(0);
+        source.query_back(
+            *rows_like,
+            [write, rows](qv::AsyncQueryResult result) {
+              if (result.records) *rows += result.records->size();
+              if (result.last && !write->kept.rows_before) write->kept.rows_before = *rows;
+            },
+            [](const std::string&) {}, [] {});
+      }
+    }
+    write->kept.sent = true;
+    source.query_back(
+        write->kept.query, [this, write](qv::AsyncQueryResult) { answered(write); },
+        [this, write](const std::string& reason) {
+          answered(write);
+          if (write->on_refused) {
+            write->on_refused(reason);
+          } else {
+            show_error_box("Error", write->kept.change + " was not saved: " + reason);
+          }
+        },
+        [this, write] { keep(write); });
   } catch (...) {
     report(" catch exception when run pump_async_run function.");
     keep(write);
@@ -192,7 +268,65 @@ void QueryPump::send_write(const WritePtr& write) {
 
 void QueryPump::keep(WritePtr write) {
   std::lock_guard guard(lock_);
+  if (std::find(filed_writes_.begin(), filed_writes_.end(), write) == filed_writes_.end()) {
+    filed_writes_.push_back(write);
+  }
   kept_writes_.push_back(std::move(write));
+  save_kept_file();
+}
+
+void QueryPump::answered(const WritePtr& write) {
+  std::lock_guard guard(lock_);
+  const auto it = std::find(filed_writes_.begin(), filed_writes_.end(), write);
+  if (it == filed_writes_.end()) return;
+  filed_writes_.erase(it);
+  save_kept_file();
+}
+
+void QueryPump::save_kept_file() {
+  if (kept_file_.empty()) return;
+  std::vector<KeptWrite> writes;
+  writes.reserve(filed_writes_.size());
+  for (const WritePtr& write : filed_writes_) writes.push_back(write->kept);
+  const std::string error =
+      kit::SaveKeptFile(kept_file_, kept_writes_text(writes), 0600, kept_writes_problem);
+  if (!error.empty()) {
+    LOG4CPLUS_WARN(pump_logger(), "The changes waiting for the server could not be kept in "
+                                      << kept_file_.string() << ": " << error);
+  }
+}
+
+std::size_t QueryPump::keep_writes_in(const std::filesystem::path& file) {
+  std::lock_guard guard(lock_);
+  if (file == kept_file_) return 0;
+  if (!kept_file_.empty()) {
+    // The writes of the file before stay in it for their user's next login.
+    for (const WritePtr& write : filed_writes_) std::erase(kept_writes_, write);
+    filed_writes_.clear();
+  }
+  kept_file_ = file;
+  if (file.empty()) return 0;
+  kit::RemoveLeftoverTemporaries(file);
+  const kit::KeptFileRead read = kit::ReadKeptFile(file, kept_writes_problem);
+  if (read.state == kit::KeptFileRead::State::kMissing) return 0;
+  if (read.state != kit::KeptFileRead::State::kWhole) {
+    LOG4CPLUS_WARN(pump_logger(), read.Message("The changes waiting for the server", file));
+    return 0;
+  }
+  std::vector<std::string> problems;
+  std::vector<KeptWrite> writes = read_kept_writes(read.content, problems);
+  for (const std::string& problem : problems) {
+    LOG4CPLUS_WARN(pump_logger(), file.string() << ": " << problem);
+  }
+  for (KeptWrite& kept : writes) {
+    auto write = std::make_shared<Write>();
+    write->kept = std::move(kept);
+    filed_writes_.push_back(write);
+    kept_writes_.push_back(std::move(write));
+  }
+  // Those kept before there was a file join it.
+  if (filed_writes_.size() > writes.size()) save_kept_file();
+  return writes.size();
 }
 
 void QueryPump::send_kept_writes() {
@@ -206,7 +340,7 @@ void QueryPump::send_kept_writes() {
 
 std::size_t QueryPump::kept_write_count() const {
   std::lock_guard guard(lock_);
-  return kept_writes_.size();
+  return filed_writes_.size();
 }
 
 QueryPump::ErrorLog QueryPump::set_error_log(ErrorLog log) {

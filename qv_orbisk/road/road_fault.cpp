@@ -4,8 +4,12 @@
 #include <iostream>
 #include <memory>
 
+#include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
+#include "qv_orbisk/session/version_sync.h"
+#include "qv_orbisk/shell/ui/startup_template_sync.h"
 
 namespace {
 
@@ -25,6 +29,41 @@ long long seconds_since(std::chrono::steady_clock::time_point since) {
 constexpr std::chrono::seconds kRecoveryLimit{90};
 
 bool is_startup_case(const std::string& fault) { return fault.rfind("startup-", 0) == 0; }
+// The web service (the template synchronisation's) is bad from the start.
+bool is_web_case(const std::string& fault) { return fault.rfind("web-", 0) == 0; }
+
+// How long the start-up may hold the splash for a web service that does not
+// answer: the template synchronisation's deadline and the steps around it.
+constexpr std::chrono::seconds kWebStartupLimit =
+    StartupTemplateSync::kDefaultDeadline + std::chrono::seconds(5);
+std::chrono::steady_clock::time_point g_web_sync_started;
+std::chrono::steady_clock::duration g_web_sync_held{};
+
+// The cut-kept case: the alert a trader sets while the connection is down.
+constexpr const char* kAlertSetWhileDown = "Set while the connection was down";
+std::size_t g_alerts_before = 0;
+
+// The alerts that hold the text of the one set while down.
+std::size_t alerts_set_while_down() {
+  std::size_t count = 0;
+  for (const data_module::Alert& alert : CAlertManager::GetInstance()->GetAlertsOf(0))
+    count += alert.description == kAlertSetWhileDown ? 1 : 0;
+  return count;
+}
+
+// The alerts are counted while the connection is good, before the cut.
+void set_alert_while_down(const std::string& fault) {
+  CAlertManager& alerts = *CAlertManager::GetInstance();
+  // A price far above the market's, so that it waits in the list, untriggered.
+  data_module::Alert alert("D05.SI");
+  alert.condition = qv::make_field_expr(41) >= qv::make_double_expr(999.0) &&
+                    qv::make_field_expr(30) == qv::make_code_expr("D05.SI");
+  alert.description = kAlertSetWhileDown;
+  alerts.CreateAlert(alert);
+  std::cout << "fault " << fault << ": an alert set while the connection is down, "
+            << data_module::QueryPump::instance().kept_write_count()
+            << " change(s) waiting for the server" << std::endl;
+}
 
 // When a start-up case's peer went bad, and whether its splash was pictured.
 std::chrono::steady_clock::time_point g_startup_fault_since;
@@ -35,10 +74,13 @@ bool g_startup_fault_told = false;
 std::unique_ptr<RoadFault> RoadFault::FromEnvironment(Hooks hooks) {
   const std::string fault = env_text("QV_SMOKE_FAULT");
   if (fault.empty()) return nullptr;
-  if (fault != "silent" && fault != "cut" && fault != "cut-close" && fault != "startup-silent" &&
-      fault != "startup-cut") {
+  if (fault != "silent" && fault != "cut" && fault != "cut-close" && fault != "cut-kept" &&
+      fault != "cut-kept-restart" && fault != "kept-restarted" && fault != "startup-silent" &&
+      fault != "startup-cut" && fault != "web-silent" && fault != "web-trickle") {
     std::cerr << "QV_SMOKE_FAULT: no such case \"" << fault
-              << "\" (silent, cut, cut-close, startup-silent, startup-cut)" << std::endl;
+              << "\" (silent, cut, cut-close, cut-kept, cut-kept-restart, kept-restarted,"
+                 " startup-silent, startup-cut, web-silent, web-trickle)"
+              << std::endl;
     return nullptr;
   }
   // A silent server is told after the silence limit; a cut one within a second.
@@ -53,6 +95,13 @@ RoadFault::RoadFault(std::string fault, std::chrono::seconds promised, Hooks hoo
 
 void RoadFault::StartupStep(const std::string& step) {
   const std::string fault = env_text("QV_SMOKE_FAULT");
+  if (is_web_case(fault)) {
+    // From the first exchange with the service to the main frame.
+    if (step == "template sync") g_web_sync_started = std::chrono::steady_clock::now();
+    if (step == "main frame" && g_web_sync_started != std::chrono::steady_clock::time_point{})
+      g_web_sync_held = std::chrono::steady_clock::now() - g_web_sync_started;
+    return;
+  }
   if (!is_startup_case(fault) || step != env_text("QV_STARTUP_FAULT_STEP")) return;
   const std::string mode = fault.substr(8);
   if (!qv2::TellRoadFaultProxy(fault, mode)) return;
@@ -84,6 +133,25 @@ RoadFault::State RoadFault::Tick() {
   switch (phase_) {
     case 0:
       if (!hooks_.logged_in()) return State::kWaiting;
+      if (is_web_case(fault_)) {
+        // The main frame is up: the start-up must not have waited long for
+        // the service, and its status line must say that it gave up.
+        const double held = std::chrono::duration<double>(g_web_sync_held).count();
+        std::cout << "fault " << fault_ << ": the start-up waited " << held
+                  << " s for the template service (at most " << kWebStartupLimit.count()
+                  << " s); the status line says \"" << status << "\"" << std::endl;
+        if (g_web_sync_held > kWebStartupLimit || status != StartupTemplateSync::kGaveUpText)
+          return State::kFailed;
+        phase_ = 2;
+        return State::kWaiting;
+      }
+      if (fault_ == "kept-restarted") {
+        // Started again after a close with the alert waiting: the change
+        // kept in the file must reach the server once.
+        since_ = std::chrono::steady_clock::now();
+        phase_ = 3;
+        return State::kWaiting;
+      }
       if (is_startup_case(fault_)) {
         // The start-up has ended logged in: its splash must have told the fault.
         if (!g_startup_fault_told) {
@@ -95,7 +163,10 @@ RoadFault::State RoadFault::Tick() {
         phase_ = 4;
         return State::kWaiting;
       }
-      if (!qv2::TellRoadFaultProxy(fault_, fault_ == "cut-close" ? "cut" : fault_)) return State::kFailed;
+      if (fault_.rfind("cut-kept", 0) == 0)
+        g_alerts_before = CAlertManager::GetInstance()->GetAlertCount();
+      if (!qv2::TellRoadFaultProxy(fault_, fault_.rfind("cut", 0) == 0 ? "cut" : fault_))
+        return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server goes " << fault_ << std::endl;
       since_ = std::chrono::steady_clock::now();
       phase_ = 1;
@@ -114,6 +185,10 @@ RoadFault::State RoadFault::Tick() {
                 << " s (promised " << promised_.count() << " s), market clock "
                 << (hooks_.clock_amber() ? "amber" : "as before") << std::endl;
       if (!hooks_.clock_amber()) return State::kFailed;
+      if (fault_.rfind("cut-kept", 0) == 0) {
+        set_alert_while_down(fault_);
+        if (data_module::QueryPump::instance().kept_write_count() == 0) return State::kFailed;
+      }
       phase_ = 2;
       return State::kWaiting;
     }
@@ -126,6 +201,14 @@ RoadFault::State RoadFault::Tick() {
       }
       repainted_ = false;
       hooks_.picture("fault-" + fault_);
+      if (fault_ == "cut-kept-restart") {
+        // The user closes the terminal with the alert still waiting; the
+        // next start must send it (the run's second start).
+        std::cout << "fault cut-kept-restart: closing with "
+                  << data_module::QueryPump::instance().kept_write_count()
+                  << " change(s) waiting for the server" << std::endl;
+        return State::kPassed;
+      }
       if (fault_ == "cut-close") {
         // The user closes the terminal while it waits to reconnect: the run
         // times the exit from here.
@@ -137,24 +220,52 @@ RoadFault::State RoadFault::Tick() {
         return State::kPassed;
       }
       if (!qv2::TellRoadFaultProxy(fault_, "pass")) return State::kFailed;
-      std::cout << "fault " << fault_ << ": the data server is good again" << std::endl;
+      std::cout << "fault " << fault_ << ": the "
+                << (is_web_case(fault_) ? "web service" : "data server") << " is good again"
+                << std::endl;
       since_ = std::chrono::steady_clock::now();
       phase_ = 3;
       return State::kWaiting;
     case 3: {
-      const bool recovered = fault_ == "silent"
+      // A web service good again: the synchronisation behind the main
+      // frame gets its answers.
+      const bool recovered = fault_ == "kept-restarted" ? hooks_.logged_in()
+                             : is_web_case(fault_)
+                                 ? !CVersionSynchronizer::instance().ServiceUnanswered() &&
+                                       CVersionSynchronizer::instance().WaitForWorker(
+                                           std::chrono::milliseconds(0))
+                             : fault_ == "silent"
                                  ? status == "Ready" && !hooks_.clock_amber()
                                  : hooks_.logged_in() &&
                                        status.rfind("Connected to the server again", 0) == 0 &&
                                        !hooks_.clock_amber();
-      if (!recovered) {
+      // The alert set while down reached the server once, and came back.
+      const bool kept_arrived =
+          fault_ == "kept-restarted"
+              ? data_module::QueryPump::instance().kept_write_count() == 0 &&
+                    alerts_set_while_down() == 1
+              : fault_ != "cut-kept" ||
+                    (data_module::QueryPump::instance().kept_write_count() == 0 &&
+                     CAlertManager::GetInstance()->GetAlertCount() == g_alerts_before + 1);
+      if (!recovered || !kept_arrived) {
         if (std::chrono::steady_clock::now() - since_ <= kRecoveryLimit) return State::kWaiting;
+        if (!kept_arrived)
+          std::cerr << "fault " << fault_ << ": " << CAlertManager::GetInstance()->GetAlertCount()
+                    << " alerts after the reconnection, " << g_alerts_before
+                    << " before the one set while down" << std::endl;
         std::cerr << "fault " << fault_ << ": no recovery within " << kRecoveryLimit.count()
                   << " s; the status line says \"" << status << "\"" << std::endl;
         return State::kFailed;
       }
       std::cout << "fault " << fault_ << ": recovered after " << seconds_since(since_) << " s, \""
                 << status << "\"" << std::endl;
+      if (fault_ == "kept-restarted")
+        std::cout << "fault kept-restarted: the alert set before the restart is on the server once"
+                  << std::endl;
+      if (fault_ == "cut-kept")
+        std::cout << "fault " << fault_ << ": the alert set while down is on the server once ("
+                  << g_alerts_before << " alerts before it, "
+                  << CAlertManager::GetInstance()->GetAlertCount() << " now)" << std::endl;
       phase_ = 4;
       return State::kWaiting;
     }

@@ -11,7 +11,11 @@
 // step QV_STARTUP_FAULT_STEP, after the login: the splash screen must tell
 // it (the step's unanswered box, or the reconnection's count-down); its
 // picture is taken, the peer comes good again, and the start-up must end
-// logged in.
+// logged in. The web cases (web-silent, web-trickle) have the web service
+// (the template synchronisation's) bad from the start: the start-up must
+// reach the main frame within a few seconds and its status line say that
+// the templates are synchronised in the background; once the service is
+// good again its answers must come.
 #pragma once
 
 #include <chrono>

@@ -9,8 +9,10 @@
 #include "kit/prop_exchange.h"
 #include "kit/ui_dispatcher.h"
 #include "lib_qv_protocol/query/query.h"
+#include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/datacache/win_data_source.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
@@ -20,6 +22,17 @@
 #include "qv_orbisk/trading/trade_system_manager.h"
 
 namespace {
+
+// The user's changes still waiting for the server outlive the program in the
+// data folder, one file per user: a login takes that user's file and sends
+// what waits in it (and what was kept before).
+void send_changes_kept_for(int user_key) {
+  const std::string folder = get_user_data_folder();
+  if (folder.empty() || user_key < 1) return;
+  data_module::QueryPump& pump = data_module::QueryPump::instance();
+  pump.keep_writes_in(folder + "kept-changes-" + std::to_string(user_key) + ".json");
+  pump.send_kept_writes();
+}
 
 namespace fid = user_fields;
 using user_fields::kMarketTimeStampDomain;
@@ -319,6 +332,7 @@ bool CConnectServer::Login() {
     if (LoginUser(profile.user_id, profile.password_digest, profile.user_key)) {
       CConnectStatusManager::instance().SetStatus(CConnectStatusManager::kLoggedIn, "");
       ConnectionEndpoints::instance().LoadTradingDate();
+      if (name_ == kSIServerName) send_changes_kept_for(profile.user_key);
       return true;
     }
     if (!unanswered_login_.empty()) {
