@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include <wx/aui/auibar.h>
 #include <wx/display.h>
@@ -124,6 +125,57 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
     return true;
   }
 
+  // The middle, as last laid out, has less than `least` pixels of height:
+  // the rows docked above and below it whose panes may change their height
+  // give some up, the highest first, until they and the middle have even
+  // shares of their height (the caption and other rows of a fixed height
+  // keep theirs). True when a row's size changed; the next update lays the
+  // rows out anew.
+  bool ShareHeightWithMiddle(int least) {
+    int middle = -1;
+    std::vector<wxAuiDockInfo*> rows;
+    for (std::size_t i = 0; i < m_docks.GetCount(); ++i) {
+      wxAuiDockInfo& dock = m_docks.Item(i);
+      if (dock.panes.IsEmpty()) continue;
+      if (dock.dock_direction == wxAUI_DOCK_CENTER) {
+        middle = std::max(middle, dock.rect.height);
+        continue;
+      }
+      if ((dock.dock_direction != wxAUI_DOCK_TOP && dock.dock_direction != wxAUI_DOCK_BOTTOM) ||
+          dock.toolbar || dock.fixed || !dock.resizable)
+        continue;
+      bool sizable = true;
+      for (std::size_t p = 0; p < dock.panes.GetCount(); ++p) {
+        const wxAuiPaneInfo& pane = *dock.panes.Item(p);
+        if (pane.IsToolbar() || pane.IsFixed() || !pane.IsResizable() ||
+            (pane.max_size.y > 0 && pane.max_size.y <= pane.min_size.y))
+          sizable = false;
+      }
+      if (sizable) rows.push_back(&dock);
+    }
+    if (middle < 0 || middle >= least || rows.empty()) return false;
+    std::sort(rows.begin(), rows.end(),
+              [](const wxAuiDockInfo* a, const wxAuiDockInfo* b) { return a->size < b->size; });
+    int total = middle;
+    for (const wxAuiDockInfo* row : rows) total += row->size;
+    std::size_t first = 0;
+    int share = total / static_cast<int>(rows.size() + 1);
+    // Rows already under the even share keep their height.
+    while (first < rows.size() && rows[first]->size <= share) {
+      total -= rows[first]->size;
+      ++first;
+      share = total / static_cast<int>(rows.size() - first + 1);
+    }
+    bool changed = false;
+    for (std::size_t r = first; r < rows.size(); ++r) {
+      // A pixel or two of rounding is no reason to lay out again.
+      if (rows[r]->size <= share + 2) continue;
+      rows[r]->size = share;
+      changed = true;
+    }
+    return changed;
+  }
+
  private:
   AuiDockingPaneManager& owner_;
 };
@@ -152,8 +204,9 @@ void FloatingPaneFrame::RefreshFromPane() {
   const int id = pane_id_;
   if (id < 0) return;
   const std::string title = manager_.GetTitle(id);
+  // The window manager's caption shows the title; a tooltip of the whole
+  // window would cover the menus and pictures inside it.
   SetTitle(wxString::FromUTF8(title));
-  SetToolTip(wxString::FromUTF8(title));
   const wxBitmap bitmap = manager_.GetIconBitmap(manager_.GetIcon(id));
   if (bitmap.IsOk()) {
     wxIcon icon;
@@ -186,6 +239,7 @@ void AuiDockingPaneManager::Install(wxWindow* host) {
   aui_->SetManagedWindow(host_);
   aui_->Bind(wxEVT_AUI_PANE_CLOSE, &AuiDockingPaneManager::OnClose, this);
   aui_->Bind(wxEVT_PAINT, &AuiDockingPaneManager::OnHostPaint, this);
+  aui_->Bind(wxEVT_AUI_RENDER, &AuiDockingPaneManager::OnRender, this);
   host_->Bind(wxEVT_RIGHT_DOWN, &AuiDockingPaneManager::OnRightDown, this);
 }
 
@@ -194,6 +248,7 @@ void AuiDockingPaneManager::Uninstall() {
   host_->Unbind(wxEVT_RIGHT_DOWN, &AuiDockingPaneManager::OnRightDown, this);
   aui_->Unbind(wxEVT_AUI_PANE_CLOSE, &AuiDockingPaneManager::OnClose, this);
   aui_->Unbind(wxEVT_PAINT, &AuiDockingPaneManager::OnHostPaint, this);
+  aui_->Unbind(wxEVT_AUI_RENDER, &AuiDockingPaneManager::OnRender, this);
   aui_->UnInit();
   host_ = nullptr;
 }
@@ -752,6 +807,22 @@ void AuiDockingPaneManager::Fill(const wxString& except) {
   home_ = {pane->dock_direction, pane->dock_layer, pane->dock_row, pane->dock_pos};
   filled_ = pane->name;
   pane->Center().Layer(0).Row(0).Position(0);
+}
+
+void AuiDockingPaneManager::OnRender(wxAuiManagerEvent& event) {
+  event.Skip();  // the toolkit draws
+  // A pane filling the middle is the host's main content (a chart, a list):
+  // the panes docked round it may not take all its room.
+  constexpr int kLeastMiddleHeight = 120;
+  if (!host_ || !client_hidden_ || filled_.empty() || share_pending_) return;
+  if (!aui_->ShareHeightWithMiddle(kLeastMiddleHeight)) return;
+  share_pending_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  host_->CallAfter([this, alive] {
+    if (alive.expired() || !host_) return;
+    share_pending_ = false;
+    aui_->Update();
+  });
 }
 
 void AuiDockingPaneManager::RefillLater() {

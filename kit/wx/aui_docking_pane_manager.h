@@ -180,6 +180,9 @@ class AuiDockingPaneManager : public DockingPaneManager {
   void OnClose(wxAuiManagerEvent& event);
   void OnRightDown(wxMouseEvent& event);
   void OnHostPaint(wxPaintEvent& event);
+  // Once laid out, a middle pane left without room gets its share of the
+  // height from the panes docked above and below it.
+  void OnRender(wxAuiManagerEvent& event);
   void OnTabRightDown(wxAuiNotebookEvent& event);
   void OnPageClose(wxAuiNotebookEvent& event);
   // After the toolkit's own update the middle is filled again, when the user
@@ -199,6 +202,7 @@ class AuiDockingPaneManager : public DockingPaneManager {
   Home home_;        // where that pane goes back to
   int holds_ = 0;
   bool refill_pending_ = false;
+  bool share_pending_ = false;
 };
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,57 @@ TEST_F(AuiDockingPaneManagerTest, AMiddleTakenByTheOwnerOrAStoredLayoutIsKept) {
   manager->HideClient(false);
   EXPECT_FALSE(Fills(kBottom));
   EXPECT_TRUE(Info(kBottom).IsDocked());
+}
+
+TEST_F(AuiDockingPaneManagerTest, AFloatingPaneShowsItsTitleInItsCaptionNotAsATooltipOverItsContent) {
+  // The window manager draws the floating window's caption with its title; a
+  // tooltip of the whole window would pop up over every menu and picture in
+  // it that has none of its own.
+  Add(kTop, kit::DockDirection::Top);
+  manager->SetTitle(kTop, "Dynamic Charts - SI0010.SI");
+  auto* floating = dynamic_cast<wxTopLevelWindow*>(manager->FloatPane(kTop, {50, 50, 350, 250}));
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(floating->GetTitle().utf8_string(), "Dynamic Charts - SI0010.SI");
+  EXPECT_EQ(floating->GetToolTip(), nullptr);
+  manager->SetTitle(kTop, "Dynamic Charts - D05.SI");
+  EXPECT_EQ(floating->GetTitle().utf8_string(), "Dynamic Charts - D05.SI");
+  EXPECT_EQ(floating->GetToolTip(), nullptr);
+}
+
+TEST_F(AuiDockingPaneManagerTest, APaneFillingTheMiddleKeepsItsShareOfTheHeight) {
+  // A stock frame's column: a caption of a fixed height, then panes docked
+  // below one another at their own heights, the last filling the middle;
+  // docked in a window shorter than their heights, the last got its caption
+  // only.
+  constexpr int kCaption = 10, kFirst = 11, kLast = 14;
+  manager->HideClient(true);
+  ASSERT_TRUE(manager->CreatePane(kCaption, {0, 0, 300, 26}, kit::DockDirection::Bottom));
+  manager->SetMinTrackSize(kCaption, {26, 26});
+  manager->SetMaxTrackSize(kCaption, {2048, 26});
+  for (int id = kFirst; id <= kLast; ++id)
+    ASSERT_TRUE(manager->CreatePane(id, {0, 0, 300, 260}, kit::DockDirection::Bottom, id - 1));
+  ASSERT_TRUE(Fills(kLast));
+  const auto evened = [&] {
+    const int middle = RectOf(kLast).height;
+    for (int id = kFirst; id < kLast; ++id)
+      if (std::abs(RectOf(id).height - middle) > 6) return false;
+    return middle >= 60;
+  };
+  for (int height : {720, 430}) {
+    SCOPED_TRACE(height);
+    frame->SetClientSize(640, height);
+    EXPECT_TRUE(gui::RunUntil([&] { return evened(); }))
+        << "middle " << RectOf(kLast).height << ", first " << RectOf(kFirst).height;
+    EXPECT_LE(std::abs(RectOf(kCaption).height - 26), 2);
+    EXPECT_TRUE(Fills(kLast));
+  }
+
+  // Room enough: the panes keep the heights they were given.
+  frame->SetClientSize(640, 1400);
+  manager->GetAuiManager().Update();
+  gui::Flush();
+  EXPECT_TRUE(Fills(kLast));
+  EXPECT_GE(RectOf(kLast).height, 120);
 }
 
 }  // namespace

@@ -620,9 +620,20 @@ void CommandBars::FitRows() {
   // else (the user's drag, a loaded layout): those are the wanted ones now.
   if (current != laid_) wanted_ = current;
   std::vector<Row> laid;
+  Row line{0, {}};
+  int used = 0;
+  // Whether the line holds bars its wanted row had no room for: the next
+  // row's bars go on after them while they fit, so that the bars take no
+  // more rows than the width needs.
+  bool carried = false;
   for (const Row& row : wanted_) {
-    Row line{row.layer, {}};
-    int used = 0;
+    if (!line.bars.empty() && (!carried || line.layer != row.layer)) {
+      laid.push_back(std::move(line));
+      line = Row{row.layer, {}};
+      used = 0;
+    }
+    line.layer = row.layer;
+    carried = false;
     for (int id : row.bars) {
       wxAuiToolBar* bar = GetToolBar(id);
       if (!bar) continue;
@@ -634,12 +645,13 @@ void CommandBars::FitRows() {
         laid.push_back(std::move(line));
         line = Row{row.layer, {}};
         used = 0;
+        carried = true;
       }
       line.bars.push_back(id);
       used += wide;
     }
-    if (!line.bars.empty()) laid.push_back(std::move(line));
   }
+  if (!line.bars.empty()) laid.push_back(std::move(line));
   laid_ = laid;
   if (laid == current) return;
   fitting_ = true;

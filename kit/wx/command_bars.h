@@ -206,8 +206,9 @@ class CommandBars {
   // rows from the top; ids without a bar are skipped.
   void DockToolBars(const std::vector<std::vector<int>>& rows);
   // From now on the rows docked along the top stay inside the managed
-  // window's width: a bar that would pass the right edge goes down into a
-  // row of its own under its row, and back up once its row has room again.
+  // window's width: a bar that would pass the right edge goes down under its
+  // row, the next row's bars following it there while they fit, and back up
+  // once its row has room again.
   // The rows the bars are wanted in are the ones last docked, loaded or
   // dragged by the user; the fit runs now and whenever the width changes.
   void KeepRowsInWidth();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -146,7 +147,7 @@ TEST_F(CommandBarsTest, DockingPutsTheBarsInRowsSkippingMissingOnes) {
   EXPECT_EQ(aui.GetPane(kit::CommandBars::PaneName(24)).dock_row, 0);
 }
 
-TEST_F(CommandBarsTest, RowsKeptInTheWidthWrapABarThatPassesTheEdgeAndTakeItBack) {
+TEST_F(CommandBarsTest, RowsKeptInTheWidthWrapABarThatPassesTheEdgeOntoTheNextRowAndTakeItBack) {
   for (const auto& [id, resource] : {std::pair{20, 50}, {24, 209}, {23, 210}}) bars->AddToolBar(id, resource, "");
   bars->DockToolBars({{20, 24}, {23}});
   ASSERT_TRUE(gui::ShowAndWait(*frame));
@@ -164,9 +165,14 @@ TEST_F(CommandBarsTest, RowsKeptInTheWidthWrapABarThatPassesTheEdgeAndTakeItBack
   bars->KeepRowsInWidth();
   EXPECT_EQ(std::tuple(row_of(20), row_of(24), row_of(23)), std::tuple(0, 0, 1));
 
-  // Narrower than the first row: its second bar goes down under it, the
-  // next row moves down one.
-  resize(both - 20);
+  // Narrower than the first row: its second bar goes down under it, and the
+  // next row's bars go on after it where they fit (a chart at 800 pixels took
+  // four rows of bars for two).
+  ASSERT_LT(wide(23) + 4, wide(20)) << "the second row's bar fits beside the first row's second";
+  resize(std::max(wide(20), wide(24) + wide(23)) + 4);
+  EXPECT_EQ(std::tuple(row_of(20), row_of(24), row_of(23)), std::tuple(0, 1, 1));
+  // With no room beside it, the next row moves down one.
+  resize(wide(24) + wide(23) - 4);
   EXPECT_EQ(std::tuple(row_of(20), row_of(24), row_of(23)), std::tuple(0, 1, 2));
   // Wide again: back where it was wanted.
   resize(both + 40);

@@ -209,7 +209,12 @@ TaskPanel::TaskPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
   Create(parent, id, pos, size, style);
 }
 
-TaskPanel::~TaskPanel() = default;
+TaskPanel::~TaskPanel() {
+  // The windows inside go while the theme they paint with is still here: a
+  // property editor open in one hands the focus on as it goes, and the
+  // caption bars repaint.
+  DestroyChildren();
+}
 
 void TaskPanelTheme::RefreshMetrics(const wxWindow& panel) {
   background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);

@@ -177,10 +177,10 @@ std::string ChartContainerChannel::make_new_chart_code() const {
   return chart_code(highest + 1);
 }
 
-void ChartContainerChannel::create_chart_channel() {
+ChartChannelPtr ChartContainerChannel::create_chart_channel() {
   if (size() >= static_cast<std::size_t>(UserPrivileges::GetMaxDynamicCharts())) {
     show_warning_box(kChartLimitText);
-    return;
+    return nullptr;
   }
   const std::string code = make_new_chart_code();
   ChartFiles files(false);
@@ -188,8 +188,10 @@ void ChartContainerChannel::create_chart_channel() {
     ChartChannelSerilizer fresh;
     if (!item->Save(&fresh)) LOG4CPLUS_WARN(logger(), "cannot write the file of chart " << code);
   }
-  push_back(std::make_shared<ChartChannel>(code, kChartCaption, instruments_));
+  auto chart = std::make_shared<ChartChannel>(code, kChartCaption, instruments_);
+  push_back(chart);
   notify_children_changed();
+  return chart;
 }
 
 void ChartContainerChannel::delete_chart_channel(const ChartChannelPtr& chart) {

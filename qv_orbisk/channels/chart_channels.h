@@ -83,8 +83,9 @@ class ChartContainerChannel : public SubscribableChannel {
   void load_saved_charts();
   // DYNAMIC_CHART.ALL for an empty folder, else DYNAMIC_CHART<highest + 1>.ALL.
   std::string make_new_chart_code() const;
-  // A new chart without an instrument; a warning box instead at the limit.
-  void create_chart_channel();
+  // A new chart without an instrument, which it returns; a warning box and
+  // null instead at the limit.
+  ChartChannelPtr create_chart_channel();
   void delete_chart_channel(const ChartChannelPtr& chart);
   // The chart-list dialog's OK: the kept codes in the user's order become
   // charts 1, 2, 3 ...; every other chart and its file goes.

@@ -158,14 +158,15 @@ TEST_F(ChartChannelTest, TheHundredthChartIsMadeAndTheNextShowsTheLimitBox) {
   Recorder recorder;
   charts->attach(&recorder);
 
-  charts->create_chart_channel();
+  const ChartChannelPtr made = charts->create_chart_channel();
+  EXPECT_EQ(made, chart_at(*charts, charts->size() - 1));
   EXPECT_EQ(charts->size(), 100u);
   EXPECT_EQ(charts->back()->code(), "DYNAMIC_CHART100.ALL");
   EXPECT_EQ(charts->back()->caption(), "Chart");
   EXPECT_EQ(read_chart(kind_folder() / "DYNAMIC_CHART100.ALL.xml").symbol, "");
   EXPECT_TRUE(warnings_.empty());
 
-  charts->create_chart_channel();
+  EXPECT_EQ(charts->create_chart_channel(), nullptr);
   EXPECT_EQ(charts->size(), 100u);
   EXPECT_EQ(warnings_,
             std::vector<std::string>{"Warning: Reach maximum number of available charts."});

@@ -154,8 +154,10 @@ void CNavigatorTreeCtrl::AddProbe() {
       {"navigator",
        [this] { return GetCount() > 1; },
        [this] {
+         const wxTreeItemId selected = GetSelection();
          return "navigator: " + std::to_string(GetCount()) + " items, " +
-                std::to_string(ListenerCount()) + " channels followed";
+                std::to_string(ListenerCount()) + " channels followed" +
+                (selected.IsOk() ? ", selected " + CodeOf(selected) : std::string());
        },
        this});
 }
@@ -215,6 +217,16 @@ std::string CNavigatorTreeCtrl::CodeOf(const wxTreeItemId& item) const {
 wxTreeItemId CNavigatorTreeCtrl::FindItem(const std::string& code) const {
   const auto found = items_.find(code);
   return found != items_.end() ? found->second : wxTreeItemId();
+}
+
+bool CNavigatorTreeCtrl::SelectChannel(const std::string& code) {
+  const wxTreeItemId item = FindItem(code);
+  if (!item.IsOk()) return false;
+  EnsureVisible(item);
+  SelectItem(item);
+  // A road run sees the navigator as the window its command showed.
+  AddProbe();
+  return true;
 }
 
 void CNavigatorTreeCtrl::BuildTree() {
@@ -378,7 +390,7 @@ void CNavigatorTreeCtrl::RunCommand(int id) {
       return;
     case kNewChart:
       if (auto container = FindChartContainer(qv::channels::kChartContainerCode))
-        container->create_chart_channel();
+        if (const auto chart = container->create_chart_channel()) SelectChannel(chart->code());
       return;
     case kDeleteChart: {
       const auto container = FindChartContainer(qv::channels::kChartContainerCode);

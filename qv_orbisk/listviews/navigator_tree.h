@@ -70,6 +70,9 @@ class CNavigatorTreeCtrl : public wxTreeCtrl, public RefreshableUI {
   std::string CodeOf(const wxTreeItemId& item) const;
   // The item of the code; invalid when none.
   wxTreeItemId FindItem(const std::string& code) const;
+  // Selects the channel's item, opening its folders and scrolling it into
+  // view, so that the user sees where a new channel went; false without one.
+  bool SelectChannel(const std::string& code);
   std::size_t ListenerCount() const noexcept { return listeners_.size(); }
 
   // The menu a right click on the item shows; empty when it gets none.
@@ -100,7 +103,8 @@ class CNavigatorTreeCtrl : public wxTreeCtrl, public RefreshableUI {
   void OnBeginLabelEdit(wxTreeEvent& event);
   void OnEndLabelEdit(wxTreeEvent& event);
   void OnMenu(wxCommandEvent& event);
-  // The road run's probe, added each time the pane is shown.
+  // The road run's probe, added each time the pane is shown or a channel
+  // is shown selected in it.
   void OnShown(wxShowEvent& event);
   void WatchParent();
   void AddProbe();

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include <wx/textctrl.h>
+
 #include "kit/wx/shortcut_bar.h"
 #include "kit/wx/syntax_edit.h"
 #include "qv_orbisk/chart/canvas/formula_panel.h"
@@ -195,14 +197,38 @@ RoadFormulaPanels::State RoadFormulaPanels::StepIndicators(CChartProFrame& frame
                ? State::kWaiting
                : Fail("the new MA did not take the saved colour " + hex(kSavedColor));
   }
-  if (step_ == 3) {
-    // The weight and the colour edited in the grid's rows, as the user does.
-    CIndProperties& grid = panel->Properties();
-    auto* weight = dynamic_cast<CCustomItemSpin*>(grid.Row(CaptionLineWeight));
-    auto* colour = dynamic_cast<CCustomItemColor*>(grid.Row("Line Color"));
+  CIndProperties& grid = panel->Properties();
+  auto* weight = dynamic_cast<CCustomItemSpin*>(grid.Row(CaptionLineWeight));
+  auto* colour = dynamic_cast<CCustomItemColor*>(grid.Row("Line Color"));
+  if (step_ == 3 || step_ == 8) {
     if (!weight || !colour) return Fail("the grid shows no Line Weight and Line Color");
-    weight->SetDouble(2.5);
-    grid.Changed(weight);
+  }
+  if (step_ == 3) {
+    // The weight entered in its row's box: the box must show its number
+    // beside the row's arrows (the toolkit's spin button left it no width).
+    grid.Grid().SelectProperty(weight, true);
+    grid.Grid().EnsureVisible(weight);
+    auto* box = dynamic_cast<wxTextCtrl*>(grid.Grid().GetEditorControl());
+    wxWindow* arrows = grid.Grid().GetEditorControlSecondary();
+    if (!box || !arrows || box->GetSize().x < box->GetTextExtent("8888").x)
+      return Fail("the Line Weight row's box has no room for its number (" +
+                  std::to_string(box ? box->GetSize().x : 0) + " pixels)");
+    std::cout << "indicator panel: Line Weight box " << box->GetSize().x << "x"
+              << box->GetSize().y << " showing \"" << box->GetValue().utf8_string()
+              << "\", arrows " << arrows->GetSize().x << "x" << arrows->GetSize().y << std::endl;
+    box->SelectAll();
+    box->WriteText("2.5");
+    grid.Grid().CommitChangesFromEditor();  // the Enter
+    step_ = 8;
+    ticks_ = 0;
+    return State::kWaiting;
+  }
+  if (step_ == 8) {
+    if (weight->GetNumber() != 2.5)
+      return Waited() ? Fail("the Line Weight 2.5 entered did not take (" +
+                             std::to_string(weight->GetNumber()) + ")")
+                      : State::kWaiting;
+    // The colour picked in its row, as the user does.
     colour->OnColorPicked(kSavedColor, 0);
     const FormulaData* drawn = first_output(row);
     std::cout << "indicator panel: rows=";

@@ -1,6 +1,7 @@
 #include "qv_orbisk/road/road_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -32,6 +34,7 @@
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
+#include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/chart/marks/candle_stick_pattern_manager.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pop_outs.h"
@@ -998,6 +1001,32 @@ CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {
   return dynamic_cast<CChartProFrame*>(window);
 }
 
+std::vector<std::string> FilledPanesIn(wxWindow& window, int least,
+                                       std::vector<std::string>* squeezed) {
+  std::vector<std::string> filled;
+  const std::function<void(wxWindow&)> walk = [&](wxWindow& at) {
+    if (wxAuiManager* aui = wxAuiManager::GetManager(&at); aui && aui->GetManagedWindow() == &at) {
+      const wxAuiPaneInfoArray& panes = aui->GetAllPanes();
+      for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& pane = panes.Item(i);
+        // The container's own panes; a host's own middle window is not one.
+        if (!pane.IsShown() || pane.dock_direction != wxAUI_DOCK_CENTER || !pane.window ||
+            !pane.name.StartsWith("pane"))
+          continue;
+        const wxSize size = pane.window->GetSize();
+        const std::string line = pane.caption.utf8_string() + " " + std::to_string(size.x) + "x" +
+                                 std::to_string(size.y);
+        filled.push_back(line);
+        if (squeezed && size.y < least) squeezed->push_back(line);
+      }
+    }
+    for (wxWindow* child : at.GetChildren())
+      if (child->IsShown()) walk(*child);
+  };
+  walk(window);
+  return filled;
+}
+
 CChartProFrame* RoadChartWork::FirstChartIn(wxWindow& window) {
   if (CChartProFrame* chart = ChartOf(&window)) return chart;
   for (wxWindow* child : window.GetChildren())
@@ -1320,6 +1349,20 @@ RoadChartDrawing::State RoadChartDrawing::Step() {
       to_ = screen(std::max(high, low));
       frame->Raise();
       before_ = chart.DrawingObjects().CountObjects();
+      // A tool with an Alt shortcut is armed as the user arms it: by the key,
+      // on the focused chart.
+      const DrawingToolEntry* entry = find_drawing_tool(drawing_tool_command(tool_));
+      const std::string caption = entry ? entry->caption : "";
+      const std::size_t alt = caption.find("(Alt + ");
+      if (alt != std::string::npos && alt + 7 < caption.size()) {
+        shortcut_ = caption[alt + 7];
+        // Over the chart first: without a window manager the keys go to the
+        // window under the pointer.
+        mouse.MouseMove(from_);
+        step_ = 6;
+        ticks_ = 0;
+        return State::kWaiting;
+      }
       chart.BeginDrawing(tool_);
       if (chart.GetMouseState().mode != ChartMouseState::kDrawing) {
         problem_ = "the chart has no drawing tool " + tool_;
@@ -1329,6 +1372,26 @@ RoadChartDrawing::State RoadChartDrawing::Step() {
       step_ = 1;
       return State::kWaiting;
     }
+    case 6: {
+      if (wxGetMousePosition() != from_) break;
+      ctrl.SetFocus();
+      wxUIActionSimulator keys;
+      keys.Char(std::tolower(static_cast<unsigned char>(shortcut_)), wxMOD_ALT);
+      step_ = 5;
+      ticks_ = 0;
+      return State::kWaiting;
+    }
+    case 5:
+      if (chart.GetMouseState().mode != ChartMouseState::kDrawing || !chart.GetMouseState().object ||
+          chart.GetMouseState().object->GetTypeKey() != tool_) {
+        if (++ticks_ < kMostTicks) return State::kWaiting;
+        problem_ = std::string("Alt+") + shortcut_ + " did not arm the tool " + tool_;
+        return State::kFailed;
+      }
+      lines_.push_back(std::string("armed ") + tool_ + " by Alt+" + shortcut_);
+      step_ = 1;
+      ticks_ = 0;
+      return State::kWaiting;
     case 1:
       if (wxGetMousePosition() != from_) break;
       mouse.MouseDown();

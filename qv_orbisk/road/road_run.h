@@ -355,7 +355,8 @@ class RoadContextMenu {
 };
 
 // A figure drawn on the chart as the user draws it with the mouse: the tool
-// chosen, the button pressed on one bar's close, the pointer dragged to a
+// chosen (by its Alt shortcut on the chart where it has one, "armed TOOL by
+// Alt+R"), the button pressed on one bar's close, the pointer dragged to a
 // later bar's and let go, then a right-click to end the tool. Done once the
 // figure stayed, is in the undo history and the tool is off ("drawn TOOL:
 // <n> figures, undoable", the figures added); pictured as
@@ -375,7 +376,8 @@ class RoadChartDrawing {
   std::string tool_;
   std::string dir_;
   wxPoint from_, to_;
-  int before_ = 0;  // the figures on the chart before
+  char shortcut_ = 0;  // the tool's Alt shortcut, when it has one
+  int before_ = 0;     // the figures on the chart before
   int step_ = 0;
   int ticks_ = 0;
   std::vector<std::string> lines_;
@@ -416,6 +418,12 @@ class RoadChartLive {
   std::vector<std::string> lines_;
   std::string problem_;
 };
+
+// The panes that fill the middle of a container in the window or under it
+// (a stock frame's trade summary chart, a frame's chart panel): "<caption>
+// WxH" each, and in `squeezed` those with less than `least` pixels of height.
+std::vector<std::string> FilledPanesIn(wxWindow& window, int least,
+                                       std::vector<std::string>* squeezed);
 
 class RoadChartWork {
  public:

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
@@ -762,6 +764,24 @@ void RoadRunner::WatchRoadCommand() {
   if (road_command_->ConfirmAfterPicture()) {
     road_confirming_ = true;
     return;
+  }
+  // A pane filling the middle of a container in the window (a docked stock
+  // frame's trade summary chart) keeps room beside the panes docked round it.
+  if (probe->window) {
+    constexpr int kLeastFilledHeight = 40;
+    std::vector<std::string> squeezed;
+    const std::vector<std::string> filled =
+        FilledPanesIn(*wxGetTopLevelParent(probe->window), kLeastFilledHeight, &squeezed);
+    if (!filled.empty()) {
+      std::cout << "filled panes:";
+      for (const std::string& pane : filled) std::cout << ' ' << pane << ';';
+      std::cout << std::endl;
+    }
+    if (!squeezed.empty()) {
+      std::cerr << "road run: in " << probe->name << " the pane " << squeezed.front()
+                << " is left under " << kLeastFilledHeight << " pixels of height" << std::endl;
+      return EndSmokeRun(false);
+    }
   }
   // A chart in the window keeps room for its bars below its toolbars.
   if (CChartProFrame* inner =

@@ -535,16 +535,11 @@ bool ChartFrameCommandBars::OnCommand(int id) {
       frame_.Chart().ShowConfigurationDialog(ChartHitInfo::kPatternMark, "");
       return true;
     case kPointerToolCommand: frame_.Chart().ResetMouseState(); return true;
-    case kEraseToolCommand: frame_.Chart().BeginErase(); return true;
+    // The model's hooks, which the Alt shortcuts reach too.
+    case kEraseToolCommand: model.OnErase(); return true;
     case kEraseAllToolCommand: frame_.Chart().RemoveAllDrawingObjects(true); return true;
-    case kUndoToolCommand:
-      frame_.Chart().Undo();
-      model.TellStudiesCaption();
-      return true;
-    case kRedoToolCommand:
-      frame_.Chart().Redo();
-      model.TellStudiesCaption();
-      return true;
+    case kUndoToolCommand: model.OnUndo(); return true;
+    case kRedoToolCommand: model.OnRedo(); return true;
     default: break;
   }
   if (!lists.chartStyles->FindName(id).empty()) {
@@ -568,7 +563,7 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     return true;
   }
   if (id >= kFirstDrawingToolCommand && id <= kLastDrawingToolCommand) {
-    frame_.Chart().BeginDrawing(drawing_tool_key(id));
+    model.BeginDrawing(drawing_tool_key(id));
     return true;
   }
   if (id >= kFirstLayoutEntry && id < kFirstLayoutEntry + ChartFrameModel::kLayoutCommandCount) {

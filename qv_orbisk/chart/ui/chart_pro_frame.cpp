@@ -462,6 +462,17 @@ class CChartProFrame::FrameModel : public ChartFrameModel {
   }
   void ShowChartContextMenu(int, PointF) override { frame_.ShowChartContextMenu(); }
   void ToggleToolbars(int, PointF) override { frame_.ToggleToolbars(); }
+  // The drawing tools' buttons and their Alt shortcuts.
+  void BeginDrawing(const std::string& toolKey) override { frame_.Chart().BeginDrawing(toolKey); }
+  void OnErase() override { frame_.Chart().BeginErase(); }
+  void OnUndo() override {
+    frame_.Chart().Undo();
+    TellStudiesCaption();
+  }
+  void OnRedo() override {
+    frame_.Chart().Redo();
+    TellStudiesCaption();
+  }
 
  private:
   CChartProFrame& frame_;

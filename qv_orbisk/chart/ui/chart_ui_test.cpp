@@ -649,6 +649,77 @@ TEST_F(ChartProFrameTest, TheIndicatorPanelEditsTheChartsIndicatorsInPlace) {
   gui::SaveScreenshot(*top, "chart_frame_indicator_panel");
 }
 
+// The keys as the keyboard sends them: Alt+R, shown as the retracement's
+// shortcut, arms its tool on the focused chart; the indicator's period is
+// typed into its editor, which shows the number while it is edited.
+TEST_F(ChartProFrameTest, AltRArmsTheRetracementAndPeriodsAreTypedIntoTheirEditor) {
+  CChartProFrame* frame = ShownFrameWithBars();
+  gui::KeyboardFocus focus(frame->Ctrl());
+  ASSERT_TRUE(focus.Ok());
+  wxUIActionSimulator keys;
+  keys.Char('r', wxMOD_ALT);
+  EXPECT_TRUE(gui::RunUntil([&] {
+    const ChartMouseState& state = frame->Chart().GetMouseState();
+    return state.mode == ChartMouseState::kDrawing && state.object &&
+           state.object->GetTypeKey() == "FiboRetracement";
+  }));
+  frame->Chart().ResetMouseState();
+
+  frame->Model().AddFormula("MA(13)");
+  frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupIndicators);
+  CIndTaskPanel* panel = frame->IndicatorPanel();
+  ASSERT_TRUE(panel);
+  gui::Flush();
+  panel->List().SetSelection(0);
+  panel->Model().Rows().OnSelChange(0);
+  gui::Flush();
+  CIndProperties& grid = panel->Properties();
+  auto* periods = dynamic_cast<CCustomItemSpin*>(grid.Row("N"));
+  ASSERT_TRUE(periods);
+  grid.Grid().SelectProperty(periods, true);
+  gui::Flush();
+  auto* edit = dynamic_cast<wxTextCtrl*>(grid.Grid().GetEditorControl());
+  ASSERT_NE(edit, nullptr);
+  wxWindow* arrows = grid.Grid().GetEditorControlSecondary();
+  ASSERT_NE(arrows, nullptr);
+  EXPECT_EQ(edit->GetValue(), "13");
+  EXPECT_TRUE(edit->IsShownOnScreen());
+  // The number's box keeps the cell but for the arrows at its right: the
+  // toolkit's spin button took the whole cell and the box had no width.
+  const wxRect cell = grid.Grid().GetPropertyRect(periods, periods);
+  const wxRect box = edit->GetRect(), buttons = arrows->GetRect();
+  EXPECT_GE(box.width, edit->GetTextExtent("8888").x) << box.width;
+  EXPECT_LE(buttons.width, box.width / 2) << buttons.width;
+  EXPECT_LE(box.GetRight(), buttons.GetLeft()) << box.GetRight() << " " << buttons.GetLeft();
+  EXPECT_LE(buttons.GetRight(), cell.GetRight() + 2) << buttons.GetRight() << " " << cell.GetRight();
+  // A click into the box, as the user's: digits typed over the number.
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(edit->ClientToScreen(wxPoint(box.width / 2, box.height / 2)));
+  mouse.MouseClick();
+  ASSERT_TRUE(gui::RunUntil([&] { return wxWindow::FindFocus() == edit; }));
+  edit->SelectAll();
+  keys.Text("20");
+  EXPECT_TRUE(gui::RunUntil([&] { return edit->GetValue() == "20"; })) << edit->GetValue();
+  gui::SaveScreenshot(*top, "chart_frame_indicator_typing");
+  keys.Char(WXK_RETURN);
+  EXPECT_TRUE(gui::RunUntil([&] { return periods->GetNumber() == 20; })) << periods->GetNumber();
+  EXPECT_EQ(panel->List().GetString(0), "MA(Close,20)");
+  // The upper arrow steps up once, the lower one down.
+  grid.Grid().SelectProperty(periods, true);
+  gui::Flush();
+  arrows = grid.Grid().GetEditorControlSecondary();
+  ASSERT_NE(arrows, nullptr);
+  mouse.MouseMove(arrows->ClientToScreen(wxPoint(arrows->GetSize().x / 2, 2)));
+  mouse.MouseClick();
+  EXPECT_TRUE(gui::RunUntil([&] { return periods->GetNumber() == 21; })) << periods->GetNumber();
+  arrows = grid.Grid().GetEditorControlSecondary();
+  ASSERT_NE(arrows, nullptr);
+  mouse.MouseMove(arrows->ClientToScreen(wxPoint(arrows->GetSize().x / 2, arrows->GetSize().y - 3)));
+  mouse.MouseClick();
+  EXPECT_TRUE(gui::RunUntil([&] { return periods->GetNumber() == 20; })) << periods->GetNumber();
+  gui::SaveScreenshot(*top, "chart_frame_indicator_typed");
+}
+
 // The compare panel: "% Relative" shows it; a counter chosen in its chooser
 // row is compared; deleting the only comparison takes the chart back to
 // "Linear".
@@ -1585,18 +1656,24 @@ TEST_F(ChartFrameBarsTest, SaveAsAndOrganizeGoThroughTheTemplateDialog) {
   SetTemplateDialogHooks({});
 }
 
-TEST_F(ChartFrameBarsTest, ANarrowChartWrapsTheBarThatPassesItsEdge) {
+TEST_F(ChartFrameBarsTest, ANarrowChartWrapsTheBarThatPassesItsEdgeOntoTheNextRow) {
   CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
   kit::CommandBars& bars = frame->CommandBars()->Bars();
   wxAuiManager& aui = *wxAuiManager::GetManager(bars.GetToolBar(25));
   const auto row_of = [&](int id) { return aui.GetPane(bars.GetToolBar(id)).dock_row; };
   EXPECT_EQ(std::tuple(row_of(24), row_of(20), row_of(25), row_of(23)), std::tuple(0, 0, 0, 1));
-  // At 800 pixels the "Template" bar gets a row of its own.
+  // At 800 pixels the "Template" bar goes down and the second row's bars
+  // follow it where they fit: three rows of bars, not four.
   top->SetClientSize(800, 560);
   ASSERT_TRUE(gui::RunUntil([&] { return top->GetClientSize().x == 800; }));
   frame->SetSize(top->GetClientSize());
   gui::Flush();
-  EXPECT_EQ(std::tuple(row_of(24), row_of(20), row_of(25), row_of(23)), std::tuple(0, 0, 1, 2));
+  EXPECT_EQ(std::tuple(row_of(24), row_of(20), row_of(25), row_of(23)), std::tuple(0, 0, 1, 1));
+  EXPECT_EQ(bars.DockedRows().size(), 3u);
+  for (const auto& row : bars.DockedRows())
+    for (int id : row)
+      EXPECT_LE(bars.GetToolBar(id)->GetScreenRect().GetRight(), frame->GetScreenRect().GetRight())
+          << id;
   wxAuiToolBar* layouts = bars.GetToolBar(25);
   EXPECT_LE(layouts->GetScreenRect().GetRight(), frame->GetScreenRect().GetRight());
   gui::SaveScreenshot(*top, "chart_toolbar_narrow");

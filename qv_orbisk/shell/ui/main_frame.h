@@ -374,6 +374,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void OnSearchChoice(kit::GridComboChoiceEvent& event);
   void SetButtonState(int command, int icon, bool enabled);
   void ToggleDefaultPanelet(int pane_id);
+  // Shows the navigator, when it is closed, with the channel's entry selected.
+  void ShowInNavigator(const std::string& code);
   // The commands of main_frame_commands.cpp: true when the id was one of them.
   bool RunFrameCommand(int id);
   bool UpdateFrameCommand(wxUpdateUIEvent& event);

@@ -23,6 +23,7 @@
 #include "qv_orbisk/formula/ui/fml_upload_dlg.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/navigator_tree.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/portfolio/ui/watchlist_dialogs.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
@@ -84,6 +85,14 @@ std::shared_ptr<ChartContainerChannel> SavedCharts() {
 
 }  // namespace
 
+void COrbiskMainFrame::ShowInNavigator(const std::string& code) {
+  PaneletPtr navigator = get_panelet(kNavigatorPane);
+  if (!navigator) return;
+  if (!navigator->is_open()) navigator->show(true);
+  if (auto* tree = dynamic_cast<qv2::CNavigatorTreeCtrl*>(navigator->get_wnd()))
+    tree->SelectChannel(code);
+}
+
 std::string COrbiskMainFrame::CommandTitle(int id) const {
   // "&Export Charts..." gives "Export Charts".
   wxMenuBar* bar = GetMenuBar();
@@ -139,7 +148,10 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
     case kBuyingIn: qv2::show_buying_in_dialog(this); return true;
     case kOptions: ConnectionShell::Program().show_options_dialog(0, true); return true;
     case kNewChart:
-      if (auto charts = SavedCharts()) charts->create_chart_channel();
+      // The Part only adds the entry; the navigator shows it so that the
+      // user sees what the command did.
+      if (auto charts = SavedCharts())
+        if (const auto chart = charts->create_chart_channel()) ShowInNavigator(chart->code());
       return true;
     case kExportCharts:
       // Nothing happens unless the repository holds the charts' folder.

@@ -32,6 +32,8 @@
 #include "qv_orbisk/desktop/ui/ticker_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/navigator_tree.h"
+#include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/panelet_frames.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "qv_orbisk/session/template_store.h"
@@ -1037,6 +1039,47 @@ TEST_F(FrameCommandTest, SavedChartCommandsNeedTheChartsFolder) {
           picker->EndModal(wxID_CANCEL);
         });
   }
+  repository.clear();
+}
+
+// "New Dynamic Chart" only adds an entry to the navigator's Charts folder: the
+// navigator shows, also when the user had closed it, with the new entry
+// selected, so that the user sees what the command did.
+TEST_F(FrameCommandTest, ANewDynamicChartIsShownSelectedInTheNavigator) {
+  qv::testing::ScopedTempHome home;
+  data_module::InstrumentEngine instruments;
+  auto root = std::make_shared<qv::channels::SubscribableChannel>(qv::channels::kRootCode, "Channels");
+  auto charts = std::make_shared<qv::channels::ChartContainerChannel>(
+      qv::channels::kChartContainerCode, "Charts", instruments);
+  root->push_back(charts);
+  auto& repository = qv::channels::ChannelRepository::instance();
+  repository.add_root(root);
+  // The program's navigator, not the tests' stand-in pane.
+  qv2::RegisterNavigatorPanel();
+  frame->ResetDefaultLayout();
+  gui::Flush();
+  const PaneletPtr navigator = frame->get_panelet(COrbiskMainFrame::kNavigatorPane);
+  ASSERT_NE(navigator, nullptr);
+  auto* tree = dynamic_cast<qv2::CNavigatorTreeCtrl*>(navigator->get_wnd());
+  ASSERT_NE(tree, nullptr);
+  tree->BuildTree();
+  navigator->show(false);
+  ASSERT_TRUE(gui::RunUntil([&] { return !navigator->is_open(); }));
+
+  for (int round = 0; round < 2; ++round) {
+    Send(COrbiskMainFrame::kNewChart);
+    ASSERT_EQ(charts->size(), 2u + round);
+    const std::string code = charts->back()->code();
+    EXPECT_TRUE(navigator->is_open()) << code;
+    const wxTreeItemId selected = tree->GetSelection();
+    ASSERT_TRUE(selected.IsOk()) << code;
+    EXPECT_EQ(tree->CodeOf(selected), code);
+    EXPECT_TRUE(tree->IsVisible(selected)) << code;
+  }
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*frame, "new_dynamic_chart_in_navigator").empty());
+  frame->remove_all_panelets();
+  PaneletFactoryImpl::instance().set_window_maker(10, {});
   repository.clear();
 }
 

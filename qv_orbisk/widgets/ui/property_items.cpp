@@ -48,21 +48,83 @@ class SwatchButtonEditor : public wxPGEditor {
 };
 
 // The date-time row edits in its own pickers: the grid makes no editor.
-// The spin button steps a spin item by its own rule: clamped, then cut to
-// whole steps.
-class StepSpinEditor : public wxPGSpinCtrlEditor {
+
+// The spin item's arrows: the upper half steps up, the lower half down. The
+// toolkit's spin button is wider on this platform than a value cell (two
+// buttons side by side) and left the number's box no width at all.
+class StepArrows : public wxControl {
+ public:
+  StepArrows(wxWindow* parent, const wxPoint& pos, const wxSize& size, CCustomItemSpin& item,
+             wxPropertyGrid& grid)
+      : wxControl(parent, wxID_ANY, pos, size, wxBORDER_NONE | wxWANTS_CHARS),
+        item_(item),
+        grid_(grid) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &StepArrows::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &StepArrows::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &StepArrows::OnLeftDown, this);
+  }
+  bool AcceptsFocus() const override { return false; }
+
+ private:
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.DrawRectangle(wxRect(size));
+    dc.DrawLine(1, size.y / 2, size.x - 1, size.y / 2);
+    const wxColour arrow = wxSystemSettings::GetColour(IsEnabled() ? wxSYS_COLOUR_BTNTEXT
+                                                                   : wxSYS_COLOUR_GRAYTEXT);
+    dc.SetBrush(wxBrush(arrow));
+    dc.SetPen(wxPen(arrow));
+    const int half = std::max(2, std::min(size.x / 2 - 3, size.y / 4 - 1));
+    const int cx = size.x / 2;
+    const int up = size.y / 4, down = size.y * 3 / 4;
+    const wxPoint upper[] = {{cx - half, up + half / 2}, {cx + half, up + half / 2}, {cx, up - half / 2}};
+    const wxPoint lower[] = {{cx - half, down - half / 2}, {cx + half, down - half / 2}, {cx, down + half / 2}};
+    dc.DrawPolygon(3, upper);
+    dc.DrawPolygon(3, lower);
+  }
+  void OnLeftDown(wxMouseEvent& event) {
+    const int delta = event.GetY() < GetClientSize().y / 2 ? +1 : -1;
+    grid_.CommitChangesFromEditor();
+    item_.Step(delta);
+  }
+
+  CCustomItemSpin& item_;
+  wxPropertyGrid& grid_;
+};
+
+// The spin item's editor: the number's box, typed into, with the arrows at
+// its right; Up and Down in the box step as the arrows do. Each step is the
+// item's own: clamped, then cut to whole steps.
+class StepSpinEditor : public wxPGTextCtrlEditor {
  public:
   wxString GetName() const override { return "QvStepSpin"; }
+  wxPGWindowList CreateControls(wxPropertyGrid* grid, wxPGProperty* property, const wxPoint& pos,
+                                const wxSize& size) const override {
+    auto* spin = dynamic_cast<CCustomItemSpin*>(property);
+    if (!spin) return wxPGTextCtrlEditor::CreateControls(grid, property, pos, size);
+    const int arrows = std::min(grid->FromDIP(16), size.x / 3);
+    wxPGWindowList controls =
+        wxPGTextCtrlEditor::CreateControls(grid, property, pos, wxSize(size.x - arrows, size.y));
+    controls.SetSecondary(new StepArrows(grid->GetPanel(), wxPoint(pos.x + size.x - arrows, pos.y),
+                                         wxSize(arrows, size.y), *spin, *grid));
+    return controls;
+  }
   bool OnEvent(wxPropertyGrid* grid, wxPGProperty* property, wxWindow* wnd,
                wxEvent& event) const override {
-    const wxEventType type = event.GetEventType();
     auto* spin = dynamic_cast<CCustomItemSpin*>(property);
-    if (spin && (type == wxEVT_SCROLL_LINEUP || type == wxEVT_SCROLL_LINEDOWN)) {
-      grid->CommitChangesFromEditor();
-      spin->Step(type == wxEVT_SCROLL_LINEUP ? +1 : -1);
-      return false;
+    if (spin && event.GetEventType() == wxEVT_KEY_DOWN) {
+      const int key = static_cast<wxKeyEvent&>(event).GetKeyCode();
+      if (key == WXK_UP || key == WXK_DOWN) {
+        grid->CommitChangesFromEditor();
+        spin->Step(key == WXK_UP ? +1 : -1);
+        return false;
+      }
     }
-    return wxPGSpinCtrlEditor::OnEvent(grid, property, wnd, event);
+    return wxPGTextCtrlEditor::OnEvent(grid, property, wnd, event);
   }
 };
 
