@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "kit/wx/default_attributes.h"
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
@@ -24,7 +25,7 @@ class TransactionStatistics;
 
 namespace qv2 {
 
-class CMarketSummaryBar : public TooltipWndBase<wxControl>,
+class CMarketSummaryBar : public TooltipWndBase<kit::CachedDefaultAttributes<wxControl>>,
                           public CodeObserverAdapter<InstrumentMonitor>,
                           public widget::LabelContainer,
                           public RefreshableUI,
