@@ -61,6 +61,10 @@ class CMarketSummaryBar : public TooltipWndBase<kit::CachedDefaultAttributes<wxC
   void detach() override;
 
  private:
+  // Sets a label's figure; whether it changed.
+  bool SetValueText(int which, const std::string& text);
+  bool SetChangeValue(int which, double value);
+
   bool summary_subscribed_ = false;
 };
 
