@@ -86,7 +86,7 @@ void BM_PlainLoopYardstick(benchmark::State& state) {
       auto& entries = filed[source];
       entries.resize(f.days.size());
       for (const auto& item : list) {
-        const double day = std::floor(ole_date::from_time_t_local(item->time));
+        const double day = std::floor(ole_date::from_time_t_utc(item->time));
         const auto bar = std::lower_bound(f.days.begin(), f.days.end(), day) - f.days.begin();
         entries[static_cast<std::size_t>(
                     std::min<std::ptrdiff_t>(bar, static_cast<std::ptrdiff_t>(f.days.size()) - 1))]

@@ -32,6 +32,20 @@ std::unique_ptr<PropExchange> MemoryPropExchange::OpenSection(std::string_view n
   return std::make_unique<MemoryPropExchange>(found->second, loading);
 }
 
+namespace {
+std::shared_ptr<PropNode> DeepCopy(const PropNode& node) {
+  auto copy = std::make_shared<PropNode>();
+  copy->values = node.values;
+  for (const auto& [name, section] : node.sections)
+    if (section) copy->sections.emplace(name, DeepCopy(*section));
+  return copy;
+}
+}  // namespace
+
+std::unique_ptr<PropExchange> MemoryPropExchange::CopyForLoading() const {
+  return std::make_unique<MemoryPropExchange>(DeepCopy(*node_), true);
+}
+
 void MemoryPropExchange::RemoveSection(std::string_view name) {
   const auto found = node_->sections.find(name);
   if (found != node_->sections.end()) node_->sections.erase(found);

@@ -22,6 +22,7 @@ class MemoryPropExchange : public PropExchange {
   MemoryPropExchange(std::shared_ptr<PropNode> node, bool loading);
 
   const std::shared_ptr<PropNode>& GetNode() const { return node_; }
+  std::unique_ptr<PropExchange> CopyForLoading() const override;
 
  protected:
   std::optional<PropValue> ReadValue(std::string_view key, PropKind kind) override;

@@ -64,6 +64,11 @@ class PropExchange {
   // Removes the sub-section `name` and everything in it (nothing when absent).
   void DeleteSection(std::string_view name) { RemoveSection(name); }
 
+  // A loading exchange over a copy of what this one holds, which outlives
+  // this one and its backend (for settings read later, when the object they
+  // belong to is made); null where the backend cannot copy itself.
+  virtual std::unique_ptr<PropExchange> CopyForLoading() const { return nullptr; }
+
  protected:
   explicit PropExchange(bool loading) : loading_(loading) {}
 

@@ -22,6 +22,7 @@ namespace kit {
 namespace {
 
 constexpr char kCloseRequest[] = "close\n";
+constexpr char kShowRequest[] = "show\n";
 
 bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
   const std::string text = path.string();
@@ -66,6 +67,7 @@ struct SingleInstanceChecker::State {
   std::string name;
   std::filesystem::path path;
   std::function<void()> on_close_request;
+  std::function<void()> on_show_request;
   int listen_fd = -1;
   int stop_pipe[2] = {-1, -1};
   std::vector<int> held;  // the requests' connections, closed when this copy ends
@@ -89,6 +91,26 @@ struct SingleInstanceChecker::State {
     return result;
   }
 
+  // Sends the request to every other copy that listens: the connections it
+  // was sent on (the caller closes them); the sockets of copies that died go.
+  std::vector<int> ask_others(const char* request, std::size_t size) const {
+    std::vector<int> asked;
+    for (const auto& other : others()) {
+      bool stale = false;
+      const int fd = connect_to(other, stale);
+      if (fd < 0) {
+        if (stale) ::unlink(other.c_str());
+        continue;
+      }
+      if (::send(fd, request, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
+        ::close(fd);
+        continue;
+      }
+      asked.push_back(fd);
+    }
+    return asked;
+  }
+
   void listen_loop() {
     for (;;) {
       pollfd fds[2] = {{listen_fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
@@ -105,10 +127,18 @@ struct SingleInstanceChecker::State {
       // A request is one short line; a peer that sends nothing soon is dropped.
       const bool ready = ::poll(&in, 1, 2000) == 1;
       const ssize_t got = ready ? ::recv(fd, buffer, sizeof(buffer) - 1, 0) : -1;
-      if (peer_is_same_user(fd) && got == static_cast<ssize_t>(sizeof(kCloseRequest) - 1) &&
-          std::memcmp(buffer, kCloseRequest, got) == 0) {
+      const auto is = [&](const char* request, std::size_t size) {
+        return got == static_cast<ssize_t>(size - 1) && std::memcmp(buffer, request, got) == 0;
+      };
+      const bool same_user = peer_is_same_user(fd);
+      if (same_user && is(kCloseRequest, sizeof(kCloseRequest))) {
         held.push_back(fd);
         if (on_close_request) on_close_request();
+      } else if (same_user && is(kShowRequest, sizeof(kShowRequest)) && on_show_request) {
+        on_show_request();
+        // Taken: the asking copy reads the answer and may end.
+        (void)!::send(fd, "ok\n", 3, MSG_NOSIGNAL);
+        ::close(fd);
       } else {
         ::close(fd);
       }
@@ -117,7 +147,8 @@ struct SingleInstanceChecker::State {
 };
 
 SingleInstanceChecker::SingleInstanceChecker(const std::filesystem::path& folder, std::string name,
-                                             std::function<void()> on_close_request)
+                                             std::function<void()> on_close_request,
+                                             std::function<void()> on_show_request)
     : state_(std::make_shared<State>()) {
   State& s = *state_;
   if (name.empty() || name.find('/') != std::string::npos) {
@@ -136,6 +167,7 @@ SingleInstanceChecker::SingleInstanceChecker(const std::filesystem::path& folder
   s.path = folder / (s.name + "." + std::to_string(::getpid()) + "." + std::to_string(++count) +
                      ".sock");
   s.on_close_request = std::move(on_close_request);
+  s.on_show_request = std::move(on_show_request);
   sockaddr_un address;
   if (!fill_address(s.path, address)) throw std::runtime_error("socket path too long");
   ::unlink(s.path.c_str());
@@ -183,19 +215,8 @@ int SingleInstanceChecker::CountOthers() const {
 int SingleInstanceChecker::CloseOthers(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::vector<int> asked;
-  for (const auto& path : state_->others()) {
-    bool stale = false;
-    const int fd = connect_to(path, stale);
-    if (fd < 0) {
-      if (stale) ::unlink(path.c_str());
-      continue;
-    }
-    if (::send(fd, kCloseRequest, sizeof(kCloseRequest) - 1, MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(sizeof(kCloseRequest) - 1)) {
-      ::close(fd);
-      continue;
-    }
-    asked.push_back(fd);
+  for (const int fd : state_->ask_others(kCloseRequest, sizeof(kCloseRequest) - 1)) {
+    if (fd >= 0) asked.push_back(fd);
   }
   // Each asked copy holds its end until it has ended: end of file is the sign.
   int closed = 0;
@@ -218,6 +239,23 @@ int SingleInstanceChecker::CloseOthers(std::chrono::milliseconds limit) {
     ::close(fd);
   }
   return closed;
+}
+
+bool SingleInstanceChecker::ShowOther() {
+  bool taken = false;
+  // Every other copy is asked (with "Multiple" kept there may be several);
+  // one that took it is enough for this copy to end.
+  for (const int fd : state_->ask_others(kShowRequest, sizeof(kShowRequest) - 1)) {
+    if (!taken) {
+      // A copy that does not take hand-overs (or hangs) closes without the answer.
+      char answer[4] = {};
+      pollfd in{fd, POLLIN, 0};
+      taken = ::poll(&in, 1, 2000) == 1 && ::recv(fd, answer, 3, 0) == 3 &&
+              std::memcmp(answer, "ok\n", 3) == 0;
+    }
+    ::close(fd);
+  }
+  return taken;
 }
 
 }  // namespace kit

@@ -19,8 +19,11 @@ class SingleInstanceChecker {
   // Starts listening. `on_close_request` runs on the listener's thread when
   // another copy asks this one to close (it posts the close to the program).
   // std::runtime_error when the socket cannot be made.
+  // `on_show_request` runs there when another copy hands over to this one
+  // (this copy's window should come to the front).
   SingleInstanceChecker(const std::filesystem::path& folder, std::string name,
-                        std::function<void()> on_close_request);
+                        std::function<void()> on_close_request,
+                        std::function<void()> on_show_request = {});
   // Stops listening and lets go of the requests' connections.
   ~SingleInstanceChecker();
   SingleInstanceChecker(const SingleInstanceChecker&) = delete;
@@ -32,6 +35,9 @@ class SingleInstanceChecker {
   // each has ended; the number that did. Sockets left by copies that died are
   // removed.
   int CloseOthers(std::chrono::milliseconds limit);
+  // Hands over to the other running copies: asks each to come to the front.
+  // True when one took the request (this copy may end).
+  bool ShowOther();
 
   const std::filesystem::path& socket_path() const;
 

@@ -44,6 +44,26 @@ TEST_F(SingleInstanceTest, ACloseRequestReachesOnlyCopiesOfTheSameNameAndWaitsFo
   EXPECT_EQ(second.CountOthers(), 0);
 }
 
+// A copy that hands over asks the running one to come to the front, and is
+// told whether it did; a copy that takes no hand-overs, or none running,
+// leaves it to go on.
+TEST_F(SingleInstanceTest, AHandOverReachesTheRunningCopyAndIsToldWhetherItWasTaken) {
+  kit::SingleInstanceChecker alone(Sockets(), "qvorbisk", [] {});
+  EXPECT_FALSE(alone.ShowOther());
+  {
+    kit::SingleInstanceChecker deaf(Sockets(), "qvorbisk", [] {});
+    EXPECT_FALSE(alone.ShowOther()) << "that copy takes no hand-over";
+  }
+  std::atomic<int> shown{0}, closed{0};
+  kit::SingleInstanceChecker first(
+      Sockets(), "qvorbisk", [&] { ++closed; }, [&] { ++shown; });
+  kit::SingleInstanceChecker other_program(Sockets(), "qvorbisk2", [] {}, [] {});
+  EXPECT_TRUE(alone.ShowOther());
+  EXPECT_EQ(shown.load(), 1);
+  EXPECT_EQ(closed.load(), 0);
+  EXPECT_EQ(alone.CountOthers(), 1) << "the first copy goes on";
+}
+
 TEST_F(SingleInstanceTest, TheSocketIsOwnerOnlyAndStaleOnesAreRemoved) {
   kit::SingleInstanceChecker checker(Sockets(), "qvorbisk", [] {});
   struct stat info {};

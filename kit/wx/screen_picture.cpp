@@ -48,6 +48,12 @@ wxImage ReadScreenArea(const wxRect& area) {
   return picture;
 }
 
+bool SaveScreenArea(const wxRect& area, const std::string& file) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  const wxImage picture = ReadScreenArea(area);
+  return picture.IsOk() && picture.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
 void StillPictures() {
   if (GtkSettings* settings = gtk_settings_get_default())
     g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);

@@ -207,6 +207,9 @@ int main(int argc, char** argv) {
     peers::MarketGeneratorOptions market_options;
     market_options.index_history_minutes = 120;
     market_options.index_trade_every = 10;
+    // Ten minutes of the session have traded when the terminal logs in
+    // (about 1.5 s of the start in a debug build).
+    market_options.morning_steps = 600;
     peers::MarketGenerator market(server, market_options);
     market.populate();
     market.add_trade_futures();

@@ -12,6 +12,7 @@
 #include "peers/data_server/data_server.h"
 #include "peers/data_server/domain_table.h"
 #include "peers/data_server/instrument_lists.h"
+#include "peers/data_server/reference_feed.h"
 
 namespace peers {
 
@@ -141,15 +142,11 @@ MarketGenerator::MarketGenerator(DataServer& server, MarketGeneratorOptions opti
 
 MarketGenerator::~MarketGenerator() { stop(); }
 
-std::string MarketGenerator::time_text() const { return time_text(std::time(nullptr)); }
-
-std::string MarketGenerator::time_text(std::time_t now) {
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &utc);
-  return text;
+std::string MarketGenerator::time_text() const {
+  return time_text(played_at_ != 0 ? played_at_ : std::time(nullptr));
 }
+
+std::string MarketGenerator::time_text(std::time_t now) { return market_time_stamp(now); }
 
 struct MarketGenerator::NamedContract {
   const char* contract;    // "FKLIH7"
@@ -332,6 +329,9 @@ void MarketGenerator::populate() {
   for (std::size_t minutes = options_.index_history_minutes; minutes > 0; --minutes)
     trade_index(now - static_cast<std::time_t>(minutes - 1) * 60);
   publish_news();
+  for (std::size_t k = options_.morning_steps; k > 0; --k)
+    step_at(now - static_cast<std::time_t>(k));
+  played_at_ = 0;
 }
 
 void MarketGenerator::trade_index(std::time_t at) {
@@ -590,7 +590,10 @@ GeneratedInstrument* MarketGenerator::pick_listed(int market) {
   return listed[pick(random_)];
 }
 
-void MarketGenerator::step() {
+void MarketGenerator::step() { step_at(0); }
+
+void MarketGenerator::step_at(std::time_t at) {
+  played_at_ = at;
   if (instruments_.empty()) return;
   ++steps_;
   std::uniform_int_distribution<std::size_t> pick(0, instruments_.size() - 1);
@@ -688,7 +691,7 @@ void MarketGenerator::step() {
   publish_quote_moves(g, now);
   publish_quote(g);
   if (options_.news_every > 0 && steps_ % options_.news_every == 0) publish_news();
-  if (options_.index_trade_every > 0 && steps_ % options_.index_trade_every == 0)
+  if (played_at_ == 0 && options_.index_trade_every > 0 && steps_ % options_.index_trade_every == 0)
     trade_index(std::time(nullptr));
 }
 

@@ -81,6 +81,12 @@ struct MarketGeneratorOptions {
   // is made, then one every `index_trade_every` steps (0: none either way).
   std::size_t index_history_minutes = 0;
   std::size_t index_trade_every = 0;
+  // The session so far: this many steps played a second apart up to the
+  // time the market is made, so that a terminal that logs in meets a market
+  // that has traded (its most active lists, gainers and losers filled, its
+  // trades and news through the morning). The main index keeps its own
+  // history above and does not trade in them.
+  std::size_t morning_steps = 0;
 };
 
 // One level of a generated book, both sides.
@@ -196,6 +202,8 @@ class MarketGenerator {
   void publish_news();
   // A random stock or warrant of the market; null when it has none.
   GeneratedInstrument* pick_listed(int market);
+  // One trade on one instrument at the time `at` (0: the clock's now).
+  void step_at(std::time_t at);
   std::string time_text() const;
   static std::string time_text(std::time_t at);
   // One trade of the main index at the time, its value moved a little.
@@ -212,6 +220,8 @@ class MarketGenerator {
 
   DataServer& server_;
   MarketGeneratorOptions options_;
+  // The time of the morning's step being played; 0 while the market lives.
+  std::time_t played_at_ = 0;
   std::mt19937 random_;
   // The index's moves draw from their own numbers: the rest of the market
   // stays as the seed makes it.

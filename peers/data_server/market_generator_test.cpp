@@ -9,11 +9,13 @@
 #include <tuple>
 #include <vector>
 #include <cmath>
+#include <ctime>
 
 #include "lib_qv_protocol/base/market.h"
 #include "peers/data_server/data_server.h"
 #include "peers/data_server/domain_table.h"
 #include "peers/data_server/market_scope.h"
+#include "peers/data_server/reference_feed.h"
 #include "lib_qv_protocol/query/expr.h"
 #include "testing/wait.h"
 
@@ -188,6 +190,41 @@ TEST(MarketGenerator, TheMainIndexTradesAllMorningAndOnWhenAsked) {
   EXPECT_DOUBLE_EQ(last, morning.back().second);
   for (int i = 0; i < 4; ++i) market.step();
   EXPECT_EQ(index_trades(server).size(), 32u);
+}
+
+TEST(MarketGenerator, AMorningPlayedBeforeTheStartHasTradedThroughTheMorning) {
+  DataServer server;
+  MarketGenerator market(server, {.index_history_minutes = 30,
+                                  .index_trade_every = 2,
+                                  .morning_steps = 600});
+  const std::string before = market_time_stamp(std::time(nullptr) - 601);
+  market.populate();
+  const std::string after = market_time_stamp(std::time(nullptr));
+  EXPECT_EQ(market.steps(), 600u);
+  // The trades a second apart through the last ten minutes, none in the future;
+  // the index keeps its minute-by-minute history only.
+  std::set<std::string> seconds;
+  std::size_t index_trades = 0;
+  for (const DataRow& row : server.records(7)) {
+    const std::string time = text_of(row, 18);
+    if (text_of(row, 30) == "STI.SI") {
+      ++index_trades;
+      continue;
+    }
+    EXPECT_GE(time, before);
+    EXPECT_LT(time, after);
+    seconds.insert(time);
+  }
+  EXPECT_EQ(index_trades, 30u);
+  EXPECT_GT(seconds.size(), 590u);
+  // Most stocks and warrants of the home market have traded.
+  std::size_t listed = 0, traded = 0;
+  for (const GeneratedInstrument& g : market.instruments()) {
+    if (g.market != qv::SI || g.type == "I") continue;
+    ++listed;
+    if (g.volume > 0) ++traded;
+  }
+  EXPECT_GT(traded * 4, listed * 3) << traded << " of " << listed;
 }
 
 TEST(MarketGenerator, TradeFuturesCarryTheContractNamesOrdersUse) {

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kChange = 70;
 constexpr int kPercentChange = 71;
+constexpr int kTurnover = 80;
+constexpr int kVolume = 81;
 
 bool is_zero_literal(const qv::Expr& e) {
   if (const auto* i = dynamic_cast<const qv::LeafExpr<long long>*>(&e)) return i->value() == 0;
@@ -39,6 +41,8 @@ std::optional<Meaning> meaning_of(const qv::Expr& key) {
       largest_first ? field_of(*minus->right()) : smallest_first ? field_of(*minus->left()) : std::nullopt;
   if (!field) return std::nullopt;
   if (*field == kChange || *field == kPercentChange) return Meaning{*field, largest_first ? 1 : -1};
+  // The most traded: only what has traded today, nothing at 0.
+  if ((*field == kVolume || *field == kTurnover) && largest_first) return Meaning{*field, 1};
   return std::nullopt;
 }
 

@@ -3,11 +3,10 @@
 // of the instruments (domains 0 and 4) whose first key takes a signed
 // measure largest first ("0 - Change", "0 - PercentChange") holds only the
 // instruments that measure puts above 0 (the gainers), one that takes it
-// smallest first ("Change - 0") only those below 0 (the losers). Other
-// ranked lists are answered as they ask: the most traded rank by their own
-// measure, those that have not traded yet last (a list opened at the start
-// of the day still shows the market), and the conditions of the cheapest and
-// the gaps say what they hold already.
+// smallest first ("Change - 0") only those below 0 (the losers). The most
+// traded ("0 - CumulativeTradeVolume", "0 - CumulativeTradeValue") hold only what has
+// traded today. Other ranked lists are answered as they ask: the conditions
+// of the cheapest and the gaps say what they hold already.
 
 #include "peers/data_server/domain_table.h"
 #include "peers/data_server/statement.h"

@@ -36,6 +36,49 @@ double number(const qv::QVMsg::Record& record, int id) {
   return it == record.end() ? 0 : qv::field_value_to_double((*it)->value());
 }
 
+struct List {
+  const char* name;
+  Term where;
+  std::vector<qv::ExprPtr> order;
+  int measure;
+  // What every row's measure must be, and the order it falls in.
+  std::function<bool(double)> holds;
+  bool largest_first;
+};
+
+std::vector<List> the_lists() {
+  const Term counters = kInstType != qv::make_string_expr("I");
+  const Term priced = ((kPrevClose != zero() && kTradePrice != zero()) && counters) &&
+                      kVolume != zero();
+  const auto above = [](double v) { return v > 0; };
+  const auto below = [](double v) { return v < 0; };
+  return {
+      {"Top Gainers", priced, {zero() - kChange, zero() - kVolume}, 70, above, true},
+      {"Top Losers", priced, {kChange - zero(), zero() - kVolume}, 70, below, false},
+      {"Top % Gainers", priced, {zero() - kPercentChange, zero() - kVolume}, 71, above, true},
+      {"Top % Losers", priced, {kPercentChange - zero(), zero() - kVolume}, 71, below, false},
+      {"Top Active", counters, {zero() - kVolume}, 81, above, true},
+      {"Top Turnover", counters, {zero() - kTurnover}, 80, above, true},
+  };
+}
+
+// The list's rows, asked as the terminal asks it.
+qv::QVMsg::Records ask(qv::testing::WireClient& client, const List& list) {
+  qv::Query query(qv::SI);
+  query.select({qv::FieldID(30), qv::FieldID(list.measure)})
+      .domain(0)
+      .where(list.where)
+      .order_by(list.order)
+      .limit(40);
+  client.send_query(query);
+  const auto answer = client.next();
+  if (!answer || !*answer) {
+    ADD_FAILURE() << "no answer";
+    return {};
+  }
+  return (*answer)->records();
+}
+
 TEST(TopLists, EachListHoldsOnlyWhatItsNameSaysRankedByItsMeasure) {
   DataServer server;
   server.add_user("alice", "s3cret", 1001);
@@ -47,41 +90,9 @@ TEST(TopLists, EachListHoldsOnlyWhatItsNameSaysRankedByItsMeasure) {
   qv::testing::WireClient client(server.port());
   client.log_in("alice", "s3cret");
 
-  const Term counters = kInstType != qv::make_string_expr("I");
-  const Term priced = ((kPrevClose != zero() && kTradePrice != zero()) && counters) &&
-                      kVolume != zero();
-  struct List {
-    const char* name;
-    Term where;
-    std::vector<qv::ExprPtr> order;
-    int measure;
-    // What every row's measure must be, and the order it falls in.
-    std::function<bool(double)> holds;
-    bool largest_first;
-  };
-  const auto above = [](double v) { return v > 0; };
-  const auto below = [](double v) { return v < 0; };
-  const auto any = [](double v) { return v >= 0; };
-  const List lists[] = {
-      {"Top Gainers", priced, {zero() - kChange, zero() - kVolume}, 70, above, true},
-      {"Top Losers", priced, {kChange - zero(), zero() - kVolume}, 70, below, false},
-      {"Top % Gainers", priced, {zero() - kPercentChange, zero() - kVolume}, 71, above, true},
-      {"Top % Losers", priced, {kPercentChange - zero(), zero() - kVolume}, 71, below, false},
-      {"Top Active", counters, {zero() - kVolume}, 81, any, true},
-      {"Top Turnover", counters, {zero() - kTurnover}, 80, any, true},
-  };
-  for (const List& list : lists) {
+  for (const List& list : the_lists()) {
     SCOPED_TRACE(list.name);
-    qv::Query query(qv::SI);
-    query.select({qv::FieldID(30), qv::FieldID(list.measure)})
-        .domain(0)
-        .where(list.where)
-        .order_by(list.order)
-        .limit(40);
-    client.send_query(query);
-    const auto answer = client.next();
-    ASSERT_TRUE(answer && *answer);
-    const auto& records = (*answer)->records();
+    const auto records = ask(client, list);
     EXPECT_FALSE(records.empty());
     double last = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -92,6 +103,22 @@ TEST(TopLists, EachListHoldsOnlyWhatItsNameSaysRankedByItsMeasure) {
       }
       last = v;
     }
+  }
+}
+
+// Before the first trade nothing has gained, lost or traded: every list is
+// empty rather than a list of untraded counters.
+TEST(TopLists, BeforeTheFirstTradeEveryListIsEmpty) {
+  DataServer server;
+  server.add_user("alice", "s3cret", 1001);
+  MarketGenerator market(server);
+  market.populate();
+  server.start();
+  qv::testing::WireClient client(server.port());
+  client.log_in("alice", "s3cret");
+  for (const List& list : the_lists()) {
+    SCOPED_TRACE(list.name);
+    EXPECT_EQ(ask(client, list).size(), 0U);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <random>
 
 namespace peers {
@@ -143,6 +144,12 @@ std::vector<DailyBar> daily_history(int count, double last_close, long long day_
   bars.back().high = std::max(bars.back().high, bars.back().close);
   bars.back().low = std::min(bars.back().low, bars.back().close);
   return bars;
+}
+
+long home_market_today() {
+  const long long market_seconds = static_cast<long long>(std::time(nullptr)) + 8 * 3600;
+  return static_cast<long>(market_seconds >= 0 ? market_seconds / 86400
+                                               : (market_seconds - 86399) / 86400);
 }
 
 }  // namespace peers

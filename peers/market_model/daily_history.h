@@ -36,6 +36,11 @@ const std::vector<std::string>& history_pattern_names();
 std::vector<DailyBar> daily_history(int count, double last_close, long long day_volume,
                                     std::uint32_t seed);
 
+// Today in the home market, whose wall clock runs 8 hours ahead of UTC, as
+// days since 1970-01-01: the day every history and event date leads up to,
+// the same on every machine whatever its zone.
+long home_market_today();
+
 // A seed of the code's own, the same in every process (its history and its
 // screener figures are drawn from it).
 std::uint32_t history_seed(const std::string& code);

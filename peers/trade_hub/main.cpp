@@ -1,7 +1,7 @@
 // The trade-hub stand-in as a program, for the demo and for trying the
 // trading window by hand:
 //   qv_trade_hub --users FILE [--port N] [--demo-orders USER] [--keep FILE]
-//                [--prices FILE]
+//                [--prices FILE [--fill-every SECONDS]]
 // The pass phrase comes from the environment variable QV_TRADE_HUB_PASS_PHRASE
 // (never from the command line, where other users could read it). It listens
 // on 127.0.0.1 (port 3100 unless told), prints the address and serves until
@@ -14,7 +14,8 @@
 // is reported on standard error ("kept data: ...") and never overwritten.
 // --prices (with --demo-orders) lets the user's orders of the session fill
 // now and then at the market price their limits allow (trade_hub_market.h),
-// about the previous closes of the data server's prices file FILE.
+// about the previous closes of the data server's prices file FILE: one round
+// every 8 s, or every SECONDS (1 to 3600) with --fill-every.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -32,7 +33,7 @@ namespace {
 int usage(const std::string& problem) {
   std::cerr << "qv_trade_hub: " << problem << "\n"
             << "usage: QV_TRADE_HUB_PASS_PHRASE=... qv_trade_hub --users FILE [--port N]"
-               " [--demo-orders USER] [--keep FILE] [--prices FILE]\n";
+               " [--demo-orders USER] [--keep FILE] [--prices FILE [--fill-every SECONDS]]\n";
   return 2;
 }
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   std::string demo_user;
   std::string keep_file;
   std::string prices_file;
+  int fill_every = 8;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -59,6 +61,13 @@ int main(int argc, char** argv) {
       options.users_file = value;
     } else if (name == "--prices") {
       prices_file = value;
+    } else if (name == "--fill-every") {
+      if (value.empty() || value.size() > 4 ||
+          value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1 ||
+          std::stoi(value) > 3600) {
+        return usage("bad fill period " + value + " (1 to 3600 seconds)");
+      }
+      fill_every = std::stoi(value);
     } else if (name == "--keep") {
       keep_file = value;
     } else if (name == "--demo-orders") {
@@ -92,7 +101,7 @@ int main(int argc, char** argv) {
     if (!prices_file.empty() && !demo_user.empty()) {
       market = std::make_unique<peers::TradeHubMarket>(hub, demo_user);
       market->read_prices(prices_file);
-      market->start(std::chrono::seconds(8));
+      market->start(std::chrono::seconds(fill_every));
     }
     std::cout << "listening on " << hub.address() << std::endl;
     stop_signals.wait();

@@ -17,17 +17,16 @@
 #include <boost/asio.hpp>
 
 #include "peers/loopback_server.h"
+#include "peers/trade_hub/hub_wire.h"
 #include "peers/trade_hub/trade_hub_users.h"
-#include "qv_orbisk/trading/trade_crypto.h"
-#include "qv_orbisk/trading/trade_wire.h"
 
 namespace peers {
 namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
-using trading::TradeBodyWriter;
-using trading::TradeFieldList;
+using TradeBodyWriter = hub_wire::Body;
+using TradeFieldList = hub_wire::Fields;
 
 // The hub's clock runs 8 hours ahead of UTC: "YYYYMMDD-HH:MM:SS.mmm".
 std::string hub_time() {
@@ -40,8 +39,7 @@ std::string hub_time() {
 }
 
 std::string field(const TradeFieldList& fields, std::string_view tag) {
-  const std::string* value = trading::find_trade_field(fields, tag);
-  return value ? *value : std::string();
+  return hub_wire::value_of(fields, tag);
 }
 
 // A positive whole quantity ("100" or "100.00"), or nothing.
@@ -119,12 +117,12 @@ class TradeHub::Impl {
   // Frames of one reply: the records in frames of records_per_frame.
   std::string frames(std::string_view type, const std::vector<std::string>& records) const {
     if (records_per_frame_ == 0 || records.size() <= records_per_frame_) {
-      return trading::build_trade_frame(type, records);
+      return hub_wire::frame(type, records);
     }
     std::string out;
     for (std::size_t at = 0; at < records.size(); at += records_per_frame_) {
       const auto end = records.begin() + std::min(records.size(), at + records_per_frame_);
-      out += trading::build_trade_frame(type, std::vector<std::string>(records.begin() + at, end));
+      out += hub_wire::frame(type, std::vector<std::string>(records.begin() + at, end));
     }
     return out;
   }
@@ -159,7 +157,7 @@ class TradeHub::Impl {
   // First: the sessions' sockets and timers live on its context.
   LoopbackServer server_;
   TradeHubOptions options_;
-  trading::TradeCipher cipher_;
+  hub_wire::BodyCipher cipher_;
   TradeHubUsers users_;
   std::vector<TradeHubOrder> orders_;
   // The passwords users set at the hub, by user.
@@ -208,7 +206,7 @@ class TradeHub::Impl::Session : public std::enable_shared_from_this<Session> {
     auto self = shared_from_this();
     heartbeat_.async_wait([this, self](const boost::system::error_code& error) {
       if (error || closed_) return;
-      if (!hub_.silent_) write(trading::build_trade_frame("0", std::to_string(heartbeats_++)));
+      if (!hub_.silent_) write(hub_wire::frame("0", std::to_string(heartbeats_++)));
       start_heartbeats();
     });
   }
@@ -243,7 +241,7 @@ class TradeHub::Impl::Session : public std::enable_shared_from_this<Session> {
                             [this, self](const boost::system::error_code& error, std::size_t size) {
                               if (error || closed_) return close();
                               splitter_.append(std::string_view(buffer_.data(), size));
-                              while (auto frame = splitter_.next_frame()) {
+                              while (auto frame = splitter_.next()) {
                                 hub_.handle_frame(*this, *frame);
                                 if (closed_) return;
                               }
@@ -277,7 +275,7 @@ class TradeHub::Impl::Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer pause_;
   asio::steady_timer heartbeat_;
   const std::uint64_t id_;
-  trading::TradeFrameSplitter splitter_;
+  hub_wire::FrameReader splitter_;
   std::array<char, 64 * 1024> buffer_{};
   std::deque<std::string> out_;
   bool writing_ = false;
@@ -314,18 +312,18 @@ void TradeHub::Impl::closed(Session& session) {
 }
 
 void TradeHub::Impl::handle_frame(Session& session, std::string_view frame) {
-  const auto unframed = trading::unframe_trade_frame(frame);
+  const auto unframed = hub_wire::unframe(frame);
   if (!unframed) return;
   const std::string type(unframed->type);
   std::string body =
       unframed->records.empty() ? std::string() : std::string(unframed->records.front());
   if (is_encrypted(type)) {
-    auto plain = cipher_.Decrypt(body);
+    auto plain = cipher_.decrypt(body);
     body = plain ? std::move(*plain) : std::string();
   }
   record(type, body);
   if (silent_) return;
-  const TradeFieldList fields = trading::parse_trade_body(body);
+  const TradeFieldList fields = hub_wire::parse_record(body);
   if (type == "A") return session.write(on_logon(session, fields));
   if (type == "0") return;
   // Anything but a logon or a heartbeat needs a logged-on session.
@@ -349,19 +347,18 @@ void TradeHub::Impl::handle_frame(Session& session, std::string_view frame) {
   else if (type == "O")
     answer = on_positions(session, true, fields);
   else
-    answer = trading::build_trade_frame(type, "3=105");
+    answer = hub_wire::frame(type, "3=105");
   session.write(std::move(answer));
 }
 
 std::string TradeHub::Impl::on_logon(Session& session, const TradeFieldList& fields) {
   const TradeHubUser* user = users_.check(field(fields, "95"), field(fields, "96"));
-  if (user == nullptr) return trading::build_trade_frame("A", "3=KX1000");
+  if (user == nullptr) return hub_wire::frame("A", "3=KX1000");
   session.user_id = field(fields, "95");
   session.start_heartbeats();
-  std::string out =
-      trading::build_trade_frame("A", !logon_reply_.empty()            ? logon_reply_
-                                      : user->accounts.size() > 1 ? "3=1|4=Y"
-                                                                  : "3=1|4=N");
+  std::string out = hub_wire::frame("A", !logon_reply_.empty()       ? logon_reply_
+                                         : user->accounts.size() > 1 ? "3=1|4=Y"
+                                                                     : "3=1|4=N");
   // The day's book follows the logon reply.
   for (const auto& order : orders_) {
     if (order.user_id == session.user_id) out += execution_report(order, order.status, 0, {});
@@ -433,7 +430,7 @@ std::string TradeHub::Impl::execution_report(const TradeHubOrder& order, std::st
   } else if (order.last_quantity > 0) {
     body.add("32", std::to_string(order.last_quantity)).add("31", order.last_price);
   }
-  return trading::build_trade_frame("8", body.text());
+  return hub_wire::frame("8", body.text());
 }
 
 void TradeHub::Impl::send_to_user(const std::string& user_id, const std::string& bytes) {
@@ -487,12 +484,12 @@ std::string TradeHub::Impl::on_new_order(Session& session, const TradeFieldList&
                           order.type == "4" || order.type == "K";
   if (!quantity || order.cl_ord_id.empty() || duplicate || order.symbol.empty() || !known_type ||
       (order.side != "1" && order.side != "2") || !owns_account(session, order.account)) {
-    return trading::build_trade_frame("D", "3=107");
+    return hub_wire::frame("D", "3=107");
   }
   order.quantity = *quantity;
   order.order_id = "H" + std::to_string(next_order_++);
   order.status = "0";
-  std::string out = trading::build_trade_frame("D", "3=1");
+  std::string out = hub_wire::frame("D", "3=1");
   out += execution_report(order, "0", 0, {});
   if (order.type == "1" || order.type == "K") {
     const std::string price = order.price.empty() ? "1.000" : order.price;
@@ -511,14 +508,14 @@ std::string TradeHub::Impl::on_replace(Session& session, const TradeFieldList& f
   });
   if (it == orders_.end() || !is_open(*it) || it->order_id != field(fields, "37") || !quantity ||
       *quantity < it->filled) {
-    return trading::build_trade_frame("G", "3=107");
+    return hub_wire::frame("G", "3=107");
   }
   it->quantity = *quantity;
   it->price = field(fields, "44");
   it->type = field(fields, "40");
   it->time_in_force = field(fields, "59");
   it->status = it->filled == it->quantity ? "2" : "5";
-  std::string out = trading::build_trade_frame("G", "3=1");
+  std::string out = hub_wire::frame("G", "3=1");
   out += execution_report(*it, "5", 0, {});
   return out;
 }
@@ -529,10 +526,10 @@ std::string TradeHub::Impl::on_cancel(Session& session, const TradeFieldList& fi
     return o.cl_ord_id == cl_ord_id && o.user_id == session.user_id;
   });
   if (it == orders_.end() || !is_open(*it) || it->order_id != field(fields, "37")) {
-    return trading::build_trade_frame("F", "3=107");
+    return hub_wire::frame("F", "3=107");
   }
   it->status = "4";
-  std::string out = trading::build_trade_frame("F", "3=1");
+  std::string out = hub_wire::frame("F", "3=1");
   out += execution_report(*it, "4", 0, {});
   return out;
 }
@@ -542,7 +539,7 @@ std::string TradeHub::Impl::on_password(Session& session, const TradeFieldList& 
                   users_.check(session.user_id, field(fields, "96")) != nullptr &&
                   users_.set_password(session.user_id, field(fields, "196"));
   if (ok) changed_passwords_[session.user_id] = field(fields, "196");
-  return trading::build_trade_frame("6", ok ? "3=1" : "3=KX8");
+  return hub_wire::frame("6", ok ? "3=1" : "3=KX8");
 }
 
 std::string TradeHub::Impl::on_accounts(Session& session) {
@@ -575,13 +572,13 @@ std::string TradeHub::Impl::on_order_rows(Session& session) {
         .add("15", "MYR");
     records.push_back(body.text());
   }
-  if (records.empty()) return trading::build_trade_frame("P", std::vector<std::string>{});
+  if (records.empty()) return hub_wire::frame("P", std::vector<std::string>{});
   return frames("P", records);
 }
 
 std::string TradeHub::Impl::on_summary(Session& session, const TradeFieldList& fields) {
   const std::string account = field(fields, "1");
-  if (!owns_account(session, account)) return trading::build_trade_frame("S", "58=Unknown account");
+  if (!owns_account(session, account)) return hub_wire::frame("S", "58=Unknown account");
   // Realised profit of the matched part of each instrument's buys and sells.
   double realised = 0;
   for (const auto& [key, position] : positions_) {
@@ -602,7 +599,7 @@ std::string TradeHub::Impl::on_summary(Session& session, const TradeFieldList& f
   TradeBodyWriter body;
   body.add("5007", account).add("5003", "Client " + account);
   for (const auto& [tag, value] : figures) body.add(tag, value);
-  return trading::build_trade_frame("S", body.text());
+  return hub_wire::frame("S", body.text());
 }
 
 std::string TradeHub::Impl::on_positions(Session& session, bool active,

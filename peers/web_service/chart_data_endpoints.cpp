@@ -128,10 +128,7 @@ std::string history_text(const std::string& code, int mode, int dailyBars) {
 // "Company Share Buyback" (a purchase and a sale on one day), items with and
 // without url, one with a url that is no web address.
 std::string live_news_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const long today = days_of(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  const long today = home_market_today();
   auto weekend = [](long day) { return (day + 4) % 7 == 0 || (day + 4) % 7 == 6; };
   // The weekday `back` trading days before today.
   auto weekday = [&](int back) {
@@ -187,10 +184,7 @@ std::string live_news_text() {
 std::string live_history_text(const std::string& code, int mode, int dailyBars, double last) {
   std::string text = "<HISTORY code=\"" + code + "\">\n";
   char line[160];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const long today = days_of(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  const long today = home_market_today();
   auto weekend = [](long day) { return (day + 4) % 7 == 0 || (day + 4) % 7 == 6; };
   std::vector<long> days;
   for (long day = today - 1; static_cast<int>(days.size()) < dailyBars; --day)

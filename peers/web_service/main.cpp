@@ -1,6 +1,11 @@
 // The web-service stand-in as a program, for the demo and for trying requests
 // by hand: web_service [--port N] [--root FOLDER] [--cert FILE --key FILE]
+//                      [--keep FILE]
 //                      [--user NAME --password TEXT | --screener-password TEXT]...
+// --keep keeps the users' templates (the user-data service) in the SQLite file
+// FILE and serves them again at the next start with the same file; a damaged
+// or locked file is reported on standard error ("kept data: ...") and never
+// overwritten.
 // It prints its base address and serves until it reads end of input (or is
 // stopped). An input line "price CODE VALUE [TYPE]" (the live market's
 // previous close of a code, and its type) makes the chart history of CODE end
@@ -64,6 +69,11 @@ int main(int argc, char** argv) {
       }
     } else if (name == "--root") {
       options.fileRoot = value;
+    } else if (name == "--keep") {
+      const std::string problem = user_data.Keep(value, [](const std::string& told) {
+        std::cerr << "kept data: " << told << std::endl;
+      });
+      if (!problem.empty()) std::cerr << "kept data: " << problem << std::endl;
     } else if (name == "--cert") {
       options.certFile = value;
     } else if (name == "--key") {

@@ -1,5 +1,9 @@
 #include "peers/web_service/user_data_endpoints.h"
 
+#include <cstdint>
+#include <string_view>
+
+#include "peers/kept_store/kept_file.h"
 #include "peers/web_service/screener_endpoints.h"
 
 namespace peers {
@@ -43,6 +47,37 @@ WebService::Handler UserDataEndpoints::Handler() {
   return [this](const WebService::Request& request, WebService::Reply& reply) {
     return Handle(request, reply);
   };
+}
+
+UserDataEndpoints::UserDataEndpoints() = default;
+UserDataEndpoints::~UserDataEndpoints() = default;
+
+namespace {
+
+constexpr std::string_view kSchema =
+    "CREATE TABLE user_data(user TEXT NOT NULL, key TEXT NOT NULL, revision INTEGER NOT NULL,"
+    " value TEXT NOT NULL, PRIMARY KEY(user, key));";
+constexpr std::int32_t kLayout = 1;
+
+}  // namespace
+
+std::string UserDataEndpoints::Keep(const std::filesystem::path& file,
+                                    std::function<void(const std::string&)> told) {
+  KeptFile::Opened opened = KeptFile::open(file, kSchema, kLayout);
+  std::lock_guard lock(mutex_);
+  told_ = std::move(told);
+  kept_ = std::move(opened.file);
+  if (!kept_) return opened.problem;
+  try {
+    auto select = kept_->prepare("SELECT user, key, revision, value FROM user_data");
+    while (select.step()) {
+      entries_[{select.text(0), select.text(1)}] = Entry{select.integer(2), select.text(3)};
+    }
+  } catch (const KeptFileError& e) {
+    kept_.reset();
+    return std::string("the kept templates were not read: ") + e.what();
+  }
+  return opened.problem;
 }
 
 void UserDataEndpoints::SetTokens(std::map<std::string, std::string> tokens) {
@@ -147,6 +182,21 @@ bool UserDataEndpoints::Handle(const WebService::Request& request, WebService::R
       return true;
     }
     entry.value = Field(form, "value");
+    if (kept_) {
+      try {
+        kept_->transaction([&] {
+          kept_->prepare("INSERT OR REPLACE INTO user_data(user, key, revision, value)"
+                         " VALUES(?, ?, ?, ?)")
+              .bind(1, call.user)
+              .bind(2, call.key)
+              .bind(3, entry.revision)
+              .bind(4, entry.value)
+              .step();
+        });
+      } catch (const KeptFileError& e) {
+        if (told_) told_(std::string("the template of ") + call.user + " was not kept: " + e.what());
+      }
+    }
     entries_[{call.user, call.key}] = std::move(entry);
     Text(reply, 200, "OK");
   } else {

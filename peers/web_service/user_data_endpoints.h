@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -12,6 +15,8 @@
 #include "peers/web_service/web_service.h"
 
 namespace peers {
+
+class KeptFile;
 
 // The user-data part of the web-service stand-in: POST /user_data/user_data.pl
 // with a form body of "action", "user" and "key" (the template kind):
@@ -39,8 +44,19 @@ class UserDataEndpoints {
     std::string authorization;
   };
 
+  UserDataEndpoints();
+  ~UserDataEndpoints();
+
   // The handler to give WebService::Options; it refers to this object.
   WebService::Handler Handler();
+
+  // Keeps every save in the SQLite file `file` (kept_file.h), one transaction
+  // a save, and serves what it holds from now on, so that the users'
+  // templates are there after a restart. Returns what was wrong with the
+  // file (it is then kept aside or left alone), empty when nothing was; a
+  // later failed write is told to `told` and the save still answers.
+  std::string Keep(const std::filesystem::path& file,
+                   std::function<void(const std::string&)> told);
 
   // From now on every request needs the token of its user (user -> token).
   void SetTokens(std::map<std::string, std::string> tokens);
@@ -63,6 +79,8 @@ class UserDataEndpoints {
 
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Entry> entries_;
+  std::unique_ptr<KeptFile> kept_;
+  std::function<void(const std::string&)> told_;
   std::map<std::string, std::string> tokens_;
   std::set<std::string> staffTokens_;
   unsigned failStatus_ = 0;

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "kit/http_client.h"
+#include "peers/kept_store/kept_folder_fixture.h"
 
 namespace {
 
@@ -115,6 +122,64 @@ TEST_F(UserDataEndpointsTest, AStaffTokenActsForEveryUserAndNoOtherTokenDoes) {
   EXPECT_EQ(endpoints_.Get("bob", "FormulaScript")->value, "staff for bob");
   EXPECT_EQ(endpoints_.Get("staff", "FormulaScript")->value, "staff for itself");
   EXPECT_EQ(endpoints_.Get("carol", "FormulaScript")->value, "staff for a user without a token");
+}
+
+// The templates a user saved are there again after a restart of the
+// stand-in with the same file; a damaged file is told, kept aside and not
+// written over, and the service goes on keeping into a new one.
+class KeptUserDataTest : public peers::testing::KeptFolderTest {
+ protected:
+  // One start of the stand-in on the file: what Keep told, and the replies
+  // to the requests in turn.
+  std::vector<std::string> Run(const std::vector<std::string>& bodies, std::string& problem) {
+    peers::UserDataEndpoints endpoints;
+    problem = endpoints.Keep(folder_ / "web_service.sqlite", [](const std::string&) {});
+    peers::WebService::Options options;
+    options.handler = endpoints.Handler();
+    peers::WebService service(options);
+    std::vector<std::string> replies;
+    for (const std::string& body : bodies) {
+      kit::HttpRequest request;
+      request.url = service.BaseUrl() + peers::UserDataEndpoints::kPath;
+      request.method = "POST";
+      request.body = body;
+      const auto result = kit::HttpClient::Perform(request);
+      EXPECT_TRUE(result.Ok()) << result.message;
+      replies.push_back(result.response.body);
+    }
+    return replies;
+  }
+};
+
+TEST_F(KeptUserDataTest, SavedTemplatesComeBackAfterARestartAndADamagedFileIsKeptAside) {
+  const std::string form = "&user=demo&key=StockFrameTemplate";
+  const std::string value = "<templates><t name=\"Quiet frame\"/></templates>";
+  std::string problem;
+  EXPECT_EQ(Run({"&action=save" + form + "&revision=3&value=" + peers::EncodeFormValue(value)},
+                problem),
+            std::vector<std::string>{"OK"});
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(Run({"&action=latest_revision" + form, "&action=load" + form}, problem),
+            (std::vector<std::string>{"3", peers::EncodeFormValue(value)}));
+  EXPECT_EQ(problem, "");
+
+  // Bytes that are no database in its place.
+  const std::filesystem::path file = folder_ / "web_service.sqlite";
+  std::filesystem::remove(file);
+  std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
+  EXPECT_EQ(Run({"&action=latest_revision" + form,
+                 "&action=save" + form + "&revision=4&value=new"},
+                problem),
+            (std::vector<std::string>{"0", "OK"}));
+  EXPECT_NE(problem, "");
+  int aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    if (entry.path().filename().string().find(".damaged-") == std::string::npos) continue;
+    ++aside;
+    EXPECT_EQ(std::filesystem::file_size(entry.path()), 4096u);
+  }
+  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(Run({"&action=load" + form}, problem), std::vector<std::string>{"new"});
 }
 
 }  // namespace

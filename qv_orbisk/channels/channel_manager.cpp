@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "kit/event.h"
 #include "kit/prop_exchange.h"
+#include "kit/timer_service.h"
 #include "kit/ui_dispatcher.h"
 #include "kit/wx/message_box.h"
 #include "lib_qv_protocol/base/market.h"
@@ -168,7 +168,7 @@ ChannelViewChoice choose_channel_view(const ChannelObject& channel) {
 
 CChannelManager::CChannelManager() : factories_(kViewCount) {}
 
-CChannelManager::~CChannelManager() = default;
+CChannelManager::~CChannelManager() { CancelRestore(); }
 
 CChannelManager& CChannelManager::instance() { return get_instance<CChannelManager>(); }
 
@@ -280,52 +280,121 @@ void CChannelManager::CloseAllChannelWindows() {
   }
 }
 
-ChannelFrame* CChannelManager::OpenForRestore(const std::string& code, int& waits_left) {
-  // The channel may still be on its way (a list the server sends after the
-  // layout is read): try again while the user-interface thread runs its jobs.
-  // The waits are for the server's lists, which bring every stored channel
-  // at once: a layout waits them out once, not once per channel that never
-  // comes.
-  if (ChannelFrame* frame = OpenChannel(code)) return frame;
-  while (waits_left > 0) {
-    --waits_left;
-    if (auto dispatcher = kit::UiDispatcher::Main(); dispatcher && dispatcher->IsOwnerThread()) {
-      kit::Event never;
-      dispatcher->WaitFor(never, restore_period_);
-    }
-    if (ChannelFrame* frame = OpenChannel(code)) return frame;
+ChannelFrame* CChannelManager::RestoreWindow(const StoredWindow& stored,
+                                            kit::PropExchange* settings) {
+  ChannelFrame* frame = OpenChannel(stored.code);
+  if (!frame) return nullptr;
+  if (!stored.placement.empty()) frame->restore_placement(stored.placement);
+  if (restore_maximised_ || frame->is_maximised()) {
+    frame->show(true);
+    restore_maximised_ = true;
   }
-  LOG4CPLUS_INFO(logger(), "Stored channel \"" << code << "\" did not appear; skipped");
-  return nullptr;
+  frame->set_keep_active(stored.keep_active);
+  if (settings) frame->exchange_settings(*settings, 0);
+  return frame;
+}
+
+void CChannelManager::CancelRestore() {
+  if (restore_timer_ != 0) {
+    if (auto timers = kit::TimerService::Instance()) timers->Cancel(restore_timer_);
+    restore_timer_ = 0;
+  }
+  restore_token_.reset();
+  pending_restore_.clear();
+  restore_tries_left_ = 0;
+}
+
+std::vector<std::string> CChannelManager::pending_restore_codes() const {
+  std::vector<std::string> codes;
+  for (const StoredWindow& stored : pending_restore_) codes.push_back(stored.code);
+  return codes;
+}
+
+void CChannelManager::ScheduleRestoreRetry() {
+  // The tries run on the user-interface thread, where the windows live;
+  // without its dispatcher (a tool without windows) nothing is tried again.
+  auto timers = kit::TimerService::Instance();
+  if (!timers || !kit::UiDispatcher::Main()) {
+    CancelRestore();
+    return;
+  }
+  restore_token_ = std::make_shared<int>(0);
+  std::weak_ptr<int> token = restore_token_;
+  restore_timer_ = timers->Schedule(restore_period_, [this, token] {
+    if (token.expired()) return;
+    restore_timer_ = 0;
+    RetryRestore();
+  });
+}
+
+void CChannelManager::RetryRestore() {
+  --restore_tries_left_;
+  try {
+    // A window opened now may close another to make room; the stored order
+    // of the rest is kept.
+    for (auto it = pending_restore_.begin(); it != pending_restore_.end();) {
+      ChannelFrame* frame = RestoreWindow(*it, it->settings.get());
+      if (!frame) {
+        ++it;
+        continue;
+      }
+      // The window the user left active comes to the front when it comes.
+      if (it->last_active) {
+        frame->activate();
+        NoteActivated(frame);
+      }
+      it = pending_restore_.erase(it);
+    }
+  } catch (const std::exception& e) {
+    LOG4CPLUS_ERROR(logger(), "Restoring the channel windows failed: " << e.what());
+    CancelRestore();
+    CloseAllChannelWindows();
+    return;
+  }
+  if (pending_restore_.empty()) {
+    CancelRestore();
+    return;
+  }
+  if (restore_tries_left_ > 0) {
+    ScheduleRestoreRetry();
+    return;
+  }
+  for (const StoredWindow& stored : pending_restore_)
+    LOG4CPLUS_INFO(logger(), "Stored channel \"" << stored.code << "\" did not appear; skipped");
+  CancelRestore();
 }
 
 void CChannelManager::LoadChannels(kit::PropExchange& root) {
+  CancelRestore();
   try {
     CloseAllChannelWindows();
+    restore_maximised_ = false;
     auto section = root.GetSection("ChannelSetting");
     kit::PropEnumerator list = section->GetEnumerator("Channel");
     const std::size_t count = list.Begin();
-    bool maximised = false;
-    ChannelFrame* to_activate = nullptr;
-    int waits_left = restore_tries_;
+    // Only the last stored "LastActive" counts; a later window may close it to make room.
+    std::size_t last_active = count;
+    std::vector<StoredWindow> stored(count);
+    std::vector<std::unique_ptr<kit::PropExchange>> entries(count);
     for (std::size_t i = 0; i < count; ++i) {
-      auto entry = list.Item(i);
-      bool keep_active = false, last_active = false;
-      std::string code, placement;
-      entry->Exchange("KeepActive", keep_active, false);
-      entry->Exchange("LastActive", last_active, false);
-      entry->Exchange("ChannelCode", code, "");
-      entry->Exchange("ChannelWinPos", placement, "");
-      ChannelFrame* frame = OpenForRestore(code, waits_left);
-      if (!frame) continue;
-      if (!placement.empty()) frame->restore_placement(placement);
-      if (maximised || frame->is_maximised()) {
-        frame->show(true);
-        maximised = true;
+      entries[i] = list.Item(i);
+      StoredWindow& window = stored[i];
+      entries[i]->Exchange("KeepActive", window.keep_active, false);
+      entries[i]->Exchange("LastActive", window.last_active, false);
+      entries[i]->Exchange("ChannelCode", window.code, "");
+      entries[i]->Exchange("ChannelWinPos", window.placement, "");
+      if (window.last_active) last_active = i;
+    }
+    ChannelFrame* to_activate = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+      StoredWindow& window = stored[i];
+      window.last_active = i == last_active;
+      if (ChannelFrame* frame = RestoreWindow(window, entries[i].get())) {
+        if (window.last_active) to_activate = frame;
+        continue;
       }
-      frame->set_keep_active(keep_active);
-      frame->exchange_settings(*entry, 0);
-      if (last_active) to_activate = frame;
+      window.settings = entries[i]->CopyForLoading();
+      pending_restore_.push_back(std::move(window));
     }
     // A later entry may have closed it to make room.
     if (to_activate && holds(open_windows_, to_activate)) {
@@ -334,8 +403,13 @@ void CChannelManager::LoadChannels(kit::PropExchange& root) {
     }
   } catch (const std::exception& e) {
     LOG4CPLUS_ERROR(logger(), "Restoring the channel windows failed: " << e.what());
+    CancelRestore();
     CloseAllChannelWindows();
+    return;
   }
+  if (pending_restore_.empty()) return;
+  restore_tries_left_ = restore_tries_;
+  ScheduleRestoreRetry();
 }
 
 void CChannelManager::SaveChannels(kit::PropExchange& root) {

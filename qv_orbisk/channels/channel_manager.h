@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -111,8 +112,9 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   static constexpr int kOpenedLabelId = 28266;
   static constexpr int kFirstChannelCommand = 28267;
   static constexpr std::size_t kMaxRecent = 6;
-  // The restore of a layout waits this often, this long each time, for the
-  // stored channels that are not there yet: once for all of them.
+  // The restore of a layout tries this often again, this long apart, for the
+  // stored channels that are not there yet: one round for all of them, on a
+  // timer, so the program goes on meanwhile.
   static constexpr int kRestoreTries = 12;
   static constexpr std::chrono::milliseconds kRestorePeriod{501};
 
@@ -146,7 +148,12 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   // has no such channel or no window could be made for it.
   ChannelFrame* OpenChannel(const std::string& code);
   // Replaces the open windows by those stored in the layout's "ChannelSetting".
+  // The channels there now open at once; those still on their way (lists the
+  // server sends after the layout is read) are tried again on a timer, all
+  // together, and skipped after the last try.
   void LoadChannels(kit::PropExchange& root);
+  // The stored channels a restore is still trying again.
+  std::vector<std::string> pending_restore_codes() const;
   // Writes the open windows into the layout's "ChannelSetting".
   void SaveChannels(kit::PropExchange& root);
   void CloseAllChannelWindows();
@@ -221,9 +228,22 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   ChannelFrame* MakeWindow(const ChannelObject& channel);
   void Forget(ChannelFrame* frame, const std::string& code);
   void NoteActivated(ChannelFrame* frame);
-  // Opens the stored channel, waiting while `waits_left` (shared by every
-  // stored channel of one layout) allows.
-  ChannelFrame* OpenForRestore(const std::string& code, int& waits_left);
+  // One stored channel window of a layout.
+  struct StoredWindow {
+    std::string code;
+    std::string placement;
+    bool keep_active = false;
+    bool last_active = false;
+    // The entry's own settings, kept for a window that opens late (null: none kept).
+    std::unique_ptr<kit::PropExchange> settings;
+  };
+  // Opens the stored window and gives it its settings; null when its
+  // channel is not there (yet). Errors of the window's settings propagate.
+  ChannelFrame* RestoreWindow(const StoredWindow& stored, kit::PropExchange* settings);
+  // One more try for the stored windows still missing; scheduled by the timer.
+  void RetryRestore();
+  void ScheduleRestoreRetry();
+  void CancelRestore();
   void ExecuteSingleCodeCommand(int id, const std::string& code, const std::string& note);
   // The command's browser window, replacing the one it kept.
   void OpenBrowserWindow(int command, int type, const std::string& code, const std::string& title);
@@ -244,6 +264,14 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   std::map<int, std::unique_ptr<InstrumentWindow>> browser_windows_;
   int restore_tries_ = kRestoreTries;
   std::chrono::milliseconds restore_period_ = kRestorePeriod;
+  // The restore under way: windows still missing, tries left, whether a
+  // restored window was maximised, the window to activate.
+  std::vector<StoredWindow> pending_restore_;
+  int restore_tries_left_ = 0;
+  bool restore_maximised_ = false;
+  std::uint64_t restore_timer_ = 0;
+  // Expires with the manager or a newer restore; a retry that finds it gone does nothing.
+  std::shared_ptr<int> restore_token_;
 };
 
 }  // namespace qv::channels

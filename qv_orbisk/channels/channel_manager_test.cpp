@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/event.h"
 #include "kit/memory_prop_exchange.h"
+#include "kit/timer_service.h"
 #include "kit/ui_dispatcher.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/common/xml_document.h"
@@ -113,20 +113,6 @@ void FakeFrame::close() {
   manager_.OnChannelWindowDestroyed(this);
   owner_.destroy(this);  // `this` is gone
 }
-
-// Answers every nested wait at once, counting them, and runs a step at a
-// chosen wait (a channel that turns up meanwhile).
-class CountingDispatcher : public kit::UiDispatcher {
- public:
-  void Post(Job job) override { job(); }
-  bool WaitFor(const kit::Event& /*done*/, std::chrono::milliseconds timeout) override {
-    timeouts.push_back(timeout);
-    if (auto it = at_wait.find(timeouts.size()); it != at_wait.end()) it->second();
-    return false;
-  }
-  std::vector<std::chrono::milliseconds> timeouts;
-  std::map<std::size_t, std::function<void()>> at_wait;
-};
 
 class ChannelManagerTest : public ::testing::Test {
  protected:
@@ -430,9 +416,34 @@ class ChannelLayoutTest : public ChannelManagerTest {
   FakeFrame* window(std::size_t i) const {
     return static_cast<FakeFrame*>(manager.open_windows().at(i));
   }
-  void install(std::shared_ptr<CountingDispatcher> dispatcher) {
-    kit::UiDispatcher::SetMain(dispatcher);
+};
+
+// A layout whose stored channels are not all there yet: the restore goes on
+// on a timer (a manual clock here) while the program runs.
+class ChannelLateRestoreTest : public ChannelLayoutTest {
+ protected:
+  void SetUp() override {
+    ChannelLayoutTest::SetUp();
+    // The retries run where the windows live; the manual clock runs them on
+    // this thread when it is moved on.
+    kit::UiDispatcher::SetMain(std::make_shared<kit::QueueDispatcher>());
+    saved_timers_ = kit::TimerService::Instance();
+    kit::TimerService::Install(timers);
   }
+  void TearDown() override {
+    kit::TimerService::Install(saved_timers_);
+    ChannelLayoutTest::TearDown();
+  }
+  // Moves the clock on by whole retry periods.
+  void wait_periods(int periods) {
+    for (int i = 0; i < periods; ++i) timers->Advance(CChannelManager::kRestorePeriod);
+  }
+
+  std::shared_ptr<kit::TimerService> timers =
+      std::make_shared<kit::TimerService>(nullptr, kit::TimerService::ClockKind::Manual);
+
+ private:
+  std::shared_ptr<kit::TimerService> saved_timers_;
 };
 
 TEST_F(ChannelLayoutTest, SectionRoundTripsAndIsWellFormed) {
@@ -485,45 +496,84 @@ TEST_F(ChannelLayoutTest, MoreThanFiveStoredGiveTheLastFive) {
   EXPECT_EQ(window_codes(), (std::vector<std::string>{"C", "D", "E", "F", "G"}));
 }
 
-TEST_F(ChannelLayoutTest, StoredCodeThatNeverAppearsIsSkippedAfterItsTries) {
+// The layout returns at once with the windows whose channels are there; ten
+// stale codes share one timer and are given up after the twelve tries
+// (about 6 s), and nothing else waits meanwhile.
+TEST_F(ChannelLateRestoreTest, StaleCodesShareOneTimerAndAreSkippedAfterTheTries) {
   add_all({"A", "C"});
-  auto dispatcher = std::make_shared<CountingDispatcher>();
-  install(dispatcher);
-  load_entries({"A", "MISSING", "C"});
-  EXPECT_EQ(window_codes(), (std::vector<std::string>{"A", "C"}));
-  ASSERT_EQ(dispatcher->timeouts.size(), 12u);
-  EXPECT_EQ(dispatcher->timeouts.front(), std::chrono::milliseconds(501));
-
-  dispatcher->timeouts.clear();
-  manager.SetRestoreTries(3, std::chrono::milliseconds(1));
-  load_entries({"MISSING", "C"});
-  EXPECT_EQ(window_codes(), (std::vector<std::string>{"C"}));
-  EXPECT_EQ(dispatcher->timeouts,
-            (std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(1))));
-}
-
-// Ten stale codes wait out the tries once between them, not once each: the
-// layout opens in the time of one stale code.
-TEST_F(ChannelLayoutTest, StaleCodesShareOneRoundOfWaits) {
-  add_all({"A", "C"});
-  auto dispatcher = std::make_shared<CountingDispatcher>();
-  install(dispatcher);
   std::vector<std::string> stored{"A"};
   for (int i = 0; i < 10; ++i) stored.push_back("GONE" + std::to_string(i));
   stored.push_back("C");
-  manager.SetRestoreTries(12, std::chrono::milliseconds(1));
   load_entries(stored);
   EXPECT_EQ(window_codes(), (std::vector<std::string>{"A", "C"}));
-  EXPECT_EQ(dispatcher->timeouts.size(), 12u);
+  EXPECT_EQ(manager.pending_restore_codes().size(), 10u);
+  EXPECT_EQ(timers->PendingDelays(), (std::vector<kit::TimerService::Duration>{
+                                         CChannelManager::kRestorePeriod}));
+
+  wait_periods(CChannelManager::kRestoreTries - 1);
+  EXPECT_EQ(manager.pending_restore_codes().size(), 10u);
+  EXPECT_EQ(timers->PendingDelays().size(), 1u);
+  wait_periods(1);
+  EXPECT_TRUE(manager.pending_restore_codes().empty());
+  EXPECT_TRUE(timers->PendingDelays().empty());
+  EXPECT_EQ(window_codes(), (std::vector<std::string>{"A", "C"}));
 }
 
-TEST_F(ChannelLayoutTest, CodeThatTurnsUpDuringTheWaitsIsRestored) {
-  auto dispatcher = std::make_shared<CountingDispatcher>();
-  dispatcher->at_wait[2] = [this] { add("LATE"); };
-  install(dispatcher);
+// A channel that turns up during the tries opens with everything its entry
+// stored, from an XML layout read long before, and comes to the front when
+// the user had left it active.
+TEST_F(ChannelLateRestoreTest, ACodeThatTurnsUpLateOpensWithItsStoredSettings) {
+  add_all({"LATE", "B"});
+  open("LATE")->place = "pos-late";
+  window(0)->extra = "kept & <read>";
+  window(0)->keep_active = true;
+  open("B");
+  window(0)->activate();
+  const std::string text = save();
+  manager.CloseAllChannelWindows();
+  remove_channel("LATE");
+
+  load(text);
+  EXPECT_EQ(window_codes(), (std::vector<std::string>{"B"}));
+  wait_periods(3);
+  add("LATE");
+  wait_periods(1);
+  ASSERT_EQ(window_codes(), (std::vector<std::string>{"B", "LATE"}));
+  EXPECT_EQ(window(1)->extra, "kept & <read>");
+  EXPECT_TRUE(window(1)->keep_active);
+  EXPECT_EQ(window(1)->place, "pos-late");
+  EXPECT_EQ(manager.active_window(), window(1));
+  EXPECT_TRUE(timers->PendingDelays().empty());
+}
+
+// Another layout read meanwhile ends the first one's tries.
+TEST_F(ChannelLateRestoreTest, ANewLayoutEndsTheTriesOfTheLastOne) {
+  add_all({"B"});
   load_entries({"LATE"});
-  EXPECT_EQ(window_codes(), (std::vector<std::string>{"LATE"}));
-  EXPECT_EQ(dispatcher->timeouts.size(), 2u);
+  EXPECT_EQ(manager.pending_restore_codes(), (std::vector<std::string>{"LATE"}));
+  load_entries({"B"});
+  EXPECT_TRUE(manager.pending_restore_codes().empty());
+  EXPECT_TRUE(timers->PendingDelays().empty());
+  add("LATE");
+  wait_periods(CChannelManager::kRestoreTries);
+  EXPECT_EQ(window_codes(), (std::vector<std::string>{"B"}));
+}
+
+// A late window whose settings cannot be read ends the restore as an early
+// one does: every window closed.
+TEST_F(ChannelLateRestoreTest, ALateWindowThatFailsClosesEveryWindow) {
+  add_all({"A"});
+  manager.RegisterViewFactory(ChannelView::kInstrumentList, [this](kit::MdiTabHost*, int id) {
+    FakeFrame* frame = frames.make(manager, id);
+    frame->throws_in_settings = frames.made == 2;
+    return frame;
+  });
+  load_entries({"A", "LATE"});
+  EXPECT_EQ(window_codes(), (std::vector<std::string>{"A"}));
+  add("LATE");
+  wait_periods(1);
+  EXPECT_TRUE(manager.open_windows().empty());
+  EXPECT_TRUE(manager.pending_restore_codes().empty());
 }
 
 TEST_F(ChannelLayoutTest, FailedRestoreClosesEveryWindow) {

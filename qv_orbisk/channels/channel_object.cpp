@@ -215,6 +215,25 @@ void SubscribableChannel::notify_children_changed() {
   for_each([](ChannelListener* l) { l->on_children_changed(); });
 }
 
+SubscribableChannel::~SubscribableChannel() {
+  for_each([this](ChannelListener* l) {
+    if (l->channel_ == this) l->channel_ = nullptr;
+  });
+}
+
+void SubscribableChannel::attach(ChannelListener* listener) {
+  if (listener->channel_ != nullptr && listener->channel_ != this &&
+      listener->channel_->contains(listener))
+    listener->channel_->detach(listener);
+  listener->channel_ = this;
+  SubjectSourceImpl<ChannelListener>::attach(listener);
+}
+
+void SubscribableChannel::detach(ChannelListener* listener) {
+  if (listener->channel_ == this) listener->channel_ = nullptr;
+  SubjectSourceImpl<ChannelListener>::detach(listener);
+}
+
 void SubscribableChannel::on_attached(ChannelListener* listener) {
   listener->on_contents_changed(contents_);
 }

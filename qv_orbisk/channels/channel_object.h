@@ -82,7 +82,10 @@ class ChannelObject : public std::enable_shared_from_this<ChannelObject>,
   std::int32_t flags_ = 0;
 };
 
-// A listener of one channel at a time: attaching it elsewhere moves it.
+class SubscribableChannel;
+
+// A listener of one channel at a time: attaching it elsewhere detaches it
+// from the channel it was on first (which may then end its subscription).
 class ChannelListener : public LinkableObject<0> {
  public:
   virtual ~ChannelListener() = default;
@@ -93,6 +96,10 @@ class ChannelListener : public LinkableObject<0> {
   virtual void on_channel_removed() {}
   // A child was added or removed, or the children were reordered.
   virtual void on_children_changed() {}
+
+ private:
+  friend class SubscribableChannel;
+  SubscribableChannel* channel_ = nullptr;  // the channel whose list holds it
 };
 
 // One entry of a content diff.
@@ -168,9 +175,11 @@ class SubscribableChannel : public ChannelObject, public SubjectSourceImpl<Chann
  public:
   SubscribableChannel(std::string code, std::string caption, std::string description = {},
                       std::string extra_text = {});
+  ~SubscribableChannel() override;
 
-  using SubjectSourceImpl<ChannelListener>::attach;
-  using SubjectSourceImpl<ChannelListener>::detach;
+  // A listener on another channel is detached from there first.
+  void attach(ChannelListener* listener) override;
+  void detach(ChannelListener* listener) override;
   // size() and empty() are the children's; the listeners are counted here.
   using std::deque<ChannelPtr>::size;
   using std::deque<ChannelPtr>::empty;

@@ -141,16 +141,23 @@ TEST(SubscribableChannelTest, AttachSendsTheListAndMovesTheListener) {
   a->set_contents({"Z"});
   EXPECT_EQ(order, (std::vector<const ChannelListener*>{&second, &first}));
 
-  // Attaching to B takes it out of A without A's detach handling.
+  // Attaching to B detaches it from A first, so A may end what it does for
+  // its listeners.
   b->attach(&first);
   EXPECT_FALSE(a->contains(&first));
   EXPECT_TRUE(b->contains(&first));
   EXPECT_EQ(a->listener_count(), 1u);
-  EXPECT_EQ(a->detached, 0);
+  EXPECT_EQ(a->detached, 1);
   EXPECT_EQ(first.calls.back(), "contents:Y,");
   b->detach(&first);
   EXPECT_EQ(b->detached, 1);
   EXPECT_FALSE(b->contains(&first));
+  // A channel that goes leaves its listeners free to attach elsewhere.
+  b->attach(&second);
+  EXPECT_EQ(a->detached, 2);
+  b.reset();
+  a->attach(&second);
+  EXPECT_TRUE(a->contains(&second));
 }
 
 TEST(SubscribableChannelTest, ListenersMayDetachOrChangeTheListDuringANotification) {

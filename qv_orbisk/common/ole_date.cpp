@@ -1,7 +1,6 @@
 #include "qv_orbisk/common/ole_date.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace ole_date {
 
@@ -92,20 +91,6 @@ double from_time_t_utc(std::int64_t seconds) {
     c.second = static_cast<int>(rest % 60);
     return c;
   }());
-}
-
-double from_time_t_local(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return from_time_t_utc(seconds);
-  Calendar c;
-  c.year = local.tm_year + 1900;
-  c.month = local.tm_mon + 1;
-  c.day = local.tm_mday;
-  c.hour = local.tm_hour;
-  c.minute = local.tm_min;
-  c.second = local.tm_sec;
-  return from_calendar(c);
 }
 
 }  // namespace ole_date

@@ -38,9 +38,9 @@ double from_calendar(const Calendar& c);
 // -1 for a time to_calendar rejects.
 int seconds_of_day(double time);
 
-// A time_t (seconds since 1 January 1970 UTC) read in the local time zone,
-// and in UTC.
-double from_time_t_local(std::int64_t seconds);
+// A time in seconds since 1 January 1970 read with the UTC calendar: a UTC
+// instant, or a market time (kept as the market's wall clock counted as if it
+// were UTC), so the machine's zone plays no part.
 double from_time_t_utc(std::int64_t seconds);
 
 }  // namespace ole_date

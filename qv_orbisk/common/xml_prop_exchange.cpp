@@ -83,6 +83,33 @@ void XmlPropExchange::RemoveSection(std::string_view name) {
   while (document_.find_child_element(name)) document_.remove_child_element();
 }
 
+namespace {
+// The document is made before the exchange that reads it and goes after it.
+struct OwnedDocument {
+  XmlDocument document;
+};
+class OwningXmlPropExchange : private OwnedDocument, public XmlPropExchange {
+ public:
+  static std::unique_ptr<kit::PropExchange> Of(const std::string& markup) {
+    auto owned = std::make_unique<OwnedDocument>();
+    XmlDocument::Pos root = 0;
+    if (!markup.empty() && owned->document.set_document(markup)) {
+      owned->document.reset_position();
+      if (owned->document.find_element()) root = owned->document.current();
+    }
+    return std::unique_ptr<kit::PropExchange>(new OwningXmlPropExchange(std::move(*owned), root));
+  }
+
+ private:
+  OwningXmlPropExchange(OwnedDocument&& owned, XmlDocument::Pos element)
+      : OwnedDocument(std::move(owned)), XmlPropExchange(document, element, true) {}
+};
+}  // namespace
+
+std::unique_ptr<kit::PropExchange> XmlPropExchange::CopyForLoading() const {
+  return OwningXmlPropExchange::Of(element_ == 0 ? std::string() : document_.get_subdocument(element_));
+}
+
 std::size_t XmlPropExchange::BeginList(std::string_view name, std::size_t storeCount) {
   MakeListItems(pendingItems_);
   listName_ = name;

@@ -19,6 +19,8 @@ class XmlPropExchange : public kit::PropExchange {
   ~XmlPropExchange() override;
 
   XmlDocument::Pos GetElement() const { return element_; }
+  // A document of this element alone, read by an exchange that owns it.
+  std::unique_ptr<kit::PropExchange> CopyForLoading() const override;
 
  protected:
   std::optional<kit::PropValue> ReadValue(std::string_view key, kit::PropKind kind) override;

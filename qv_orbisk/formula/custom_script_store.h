@@ -67,6 +67,7 @@ class CustomizedScript {
   virtual ~CustomizedScript() = default;
 
   const std::string& StoreName() const { return storeName_; }
+  ScriptItemStorage* Storage() const { return storage_; }
   const std::string& Contents() const { return contents_; }
 
   // Loads the store's item and hands its document to the library; a missing

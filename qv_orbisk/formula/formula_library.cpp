@@ -209,6 +209,22 @@ void FormulaLibrary::ClearNamespaces() {
   namespaces_.clear();
 }
 
+void FormulaLibrary::ReplaceContents(FormulaLibrary& staged) {
+  if (&staged == this) return;
+  std::scoped_lock both(mutex_, staged.mutex_);
+  namespaces_ = std::move(staged.namespaces_);
+  definitions_ = std::move(staged.definitions_);
+  staged.namespaces_.clear();
+  staged.definitions_.clear();
+  staged.compiled_.clear();
+  compiled_.clear();
+}
+
+FormulaLibrary::CatalogueReader FormulaLibrary::GetCatalogueReader() const {
+  const std::lock_guard lock(mutex_);
+  return catalogueReader_;
+}
+
 bool FormulaLibrary::HasFormula(const std::string& name, int groupType) const {
   const std::lock_guard lock(mutex_);
   for (const FormulaNamespace& space : namespaces_) {

@@ -81,6 +81,12 @@ class FormulaLibrary {
   std::vector<FormulaNamespace> GetNamespaces() const;
   // Empties the namespace list; definitions and compiled formulas stay.
   void ClearNamespaces();
+  // Takes the namespaces and definitions of `staged` in place of its own, in
+  // one step under the lock, and drops the compiled formulas: a reader on
+  // another thread sees the old tables or the new ones, never a part of
+  // either. `staged` is left empty.
+  void ReplaceContents(FormulaLibrary& staged);
+  CatalogueReader GetCatalogueReader() const;
   bool HasFormula(const std::string& name, int groupType) const;
 
   // A clone of the compiled definition; empty for an unknown name. Compile

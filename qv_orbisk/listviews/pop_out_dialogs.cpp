@@ -124,6 +124,7 @@ void CDealPopOutDialog::AddProbe(const std::string& name, const widget::ReportDa
   probe.fault = [name, &model, clock] {
     return widget::ClockGapFault(name, widget::NewestRowTime(model), clock());
   };
+  probe.with_main_frame = true;
   probe_ = AddRoadProbe(std::move(probe));
 }
 

@@ -47,9 +47,8 @@ TEST(ScreenerServiceLoadTest, AFailedLoadLeavesItNotReadyAndTheNextLoadAsksAgain
   EXPECT_TRUE(service.Config().GetFaGroups().empty());
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(reports, (std::vector<std::string>{"Error in token login", "Error in GET request",
-                                                 "Error in GET request", "Error in GET request",
-                                                 "Error in GET request"}));
+    // One box for the token login and the four requests that failed with it.
+    EXPECT_EQ(reports, (std::vector<std::string>{"Error in token login"}));
   }
 
   web.Start();

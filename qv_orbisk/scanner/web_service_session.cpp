@@ -116,7 +116,33 @@ WebTransport::Headers WebServiceClient::HeadersFor(const std::string& url) const
   return {{"Authorization", profile_.GetWebToken()}};
 }
 
+namespace {
+// The gathering of the innermost GatheredReports of this thread, if any.
+thread_local WebServiceClient::GatheredReports* gathering = nullptr;
+}  // namespace
+
+WebServiceClient::GatheredReports::GatheredReports(const WebServiceClient& client)
+    : client_(client), outer_(gathering) {
+  gathering = this;
+}
+
+WebServiceClient::GatheredReports::~GatheredReports() {
+  gathering = outer_;
+  if (reports_.empty()) return;
+  std::string text;
+  for (const auto& [caption, what] : reports_) {
+    if (!text.empty()) text += "\n\n";
+    text += caption + ":\n" + what;
+  }
+  client_.Report(reports_.front().first, text);
+}
+
 void WebServiceClient::Report(const std::string& caption, const std::string& text) const {
+  for (GatheredReports* g = gathering; g; g = g->outer_) {
+    if (&g->client_ != this) continue;
+    g->reports_.emplace_back(caption, text);
+    return;
+  }
   if (reporter_) reporter_(caption, text);
 }
 
@@ -311,6 +337,9 @@ bool ScreenRunner::Accept(const Outcome& outcome) const {
 }
 
 bool screener_startup_job(WebServiceClient& client, ScreenerConfig& config) {
-  client.Login();  // a failure has been reported; the configuration loads try again on 401
+  // The token login and the configuration's requests fail together when the
+  // service is away: the user is told once, with what failed.
+  WebServiceClient::GatheredReports one_box(client);
+  client.Login();  // a failure is told; the configuration loads try again on 401
   return config.Load(client);
 }

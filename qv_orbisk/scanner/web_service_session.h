@@ -113,6 +113,23 @@ class WebServiceClient {
                       int verb = CHttpSession::HTTP_VERB_POST);
   int GetWithRelogin(const std::string& url, std::string& reply);
 
+  // While one lives, the failures this client reports on the thread that
+  // made it are gathered instead of shown; when it goes, they are shown as
+  // one box (the first failure's caption, every failure named in its text).
+  class GatheredReports {
+   public:
+    explicit GatheredReports(const WebServiceClient& client);
+    ~GatheredReports();
+    GatheredReports(const GatheredReports&) = delete;
+    GatheredReports& operator=(const GatheredReports&) = delete;
+
+   private:
+    friend class WebServiceClient;
+    const WebServiceClient& client_;
+    GatheredReports* outer_;
+    std::vector<std::pair<std::string, std::string>> reports_;
+  };
+
   // The text of a form: name=value pairs joined by "&", each part percent-encoded.
   static std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields);
 

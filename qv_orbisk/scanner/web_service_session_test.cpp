@@ -359,6 +359,26 @@ TEST_F(ScreenerServiceTest, StartupJobLogsInAndTellsWhetherTheConfigurationCame)
   EXPECT_EQ(Messages().size(), 1u);
 }
 
+// A service that refuses the login fails the token login and all four
+// requests (each trying the login again): one box says so, naming each.
+TEST_F(ScreenerServiceTest, AFailedStartupJobIsToldInOneBoxNamingWhatFailed) {
+  profile_.password_digest = LoginProfile::MakePasswordDigest("wrong");
+  auto client = Client(transport_);
+  ScreenerConfig config;
+  EXPECT_FALSE(screener_startup_job(client, config));
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Error in token login");
+  for (const char* failed : {"/screener/groups?version=v4", "/screener/config?version=v4",
+                             "/screener/templates/predefined",
+                             "/screener/templates/portfolio_series", "Error in GET request"})
+    EXPECT_NE(messages[0].text.find(failed), std::string::npos) << failed << "\n" << messages[0].text;
+  // Outside the job every failure is its own box again.
+  std::string reply;
+  EXPECT_FALSE(client.Get("/screener/groups?version=v4", reply));
+  EXPECT_EQ(Messages().size(), 3u);
+}
+
 TEST_F(ScreenerServiceTest, ConfigurationLoadTakesAllFourRepliesOrNone) {
   auto client = Client(transport_);
   ScreenerConfig config;

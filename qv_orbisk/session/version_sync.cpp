@@ -131,6 +131,26 @@ void WriteSynced(const std::string& folder, long long revision,
   write_template_file((fs::path(folder) / kSyncedFileName).string(), text);
 }
 
+// The kind folder's template files read once (name without ".xml" -> content).
+std::map<std::string, std::string> ReadTemplateFiles(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  if (folder.empty()) return contents;
+  for (const auto& [name, path] : TemplateFiles(folder)) {
+    std::string text;
+    if (ReadFile(path, text)) contents.emplace(name, std::move(text));
+  }
+  return contents;
+}
+
+std::string PackTemplates(const std::map<std::string, std::string>& contents) {
+  std::string text = "<TemplateGroup>";
+  for (const auto& [name, content] : contents)
+    text += "\n<GroupItem Name=\"" + XmlDocument::escape_text(name, XmlDocument::attribute_mode) +
+            "\">" + XmlDocument::escape_text(content) + "</GroupItem>";
+  text += "\n</TemplateGroup>\n";
+  return text;
+}
+
 // Moves every file of `from` (not its folders) into `to`.
 void MoveFiles(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -175,28 +195,23 @@ CVersionFileTemplateItem::CVersionFileTemplateItem(std::string kind, std::string
                         std::move(extension), permissions),
       kind_(std::move(kind)) {}
 
-void CVersionFileTemplateItem::NotifyChanged() {
+bool CVersionFileTemplateItem::ChangeFiles(const std::function<bool()>& change) {
   CVersionSynchronizer& sync = CVersionSynchronizer::instance();
-  sync.OnLocalChange(kind_);
+  if (!sync.ChangeLocalFiles(kind_, change)) return false;
   sync.Enqueue(kind_, true);
+  return true;
 }
 
 bool CVersionFileTemplateItem::DoSave(SerializableUI* source) {
-  if (!CFileTemplateItem::DoSave(source)) return false;
-  NotifyChanged();
-  return true;
+  return ChangeFiles([&] { return CFileTemplateItem::DoSave(source); });
 }
 
 bool CVersionFileTemplateItem::DoRename(const std::string& old_name, const std::string& new_name) {
-  if (!CFileTemplateItem::DoRename(old_name, new_name)) return false;
-  NotifyChanged();
-  return true;
+  return ChangeFiles([&] { return CFileTemplateItem::DoRename(old_name, new_name); });
 }
 
 bool CVersionFileTemplateItem::DoDelete() {
-  if (!CFileTemplateItem::DoDelete()) return false;
-  NotifyChanged();
-  return true;
+  return ChangeFiles([&] { return CFileTemplateItem::DoDelete(); });
 }
 
 std::shared_ptr<CTemplateItem> CVersionTemplateGroupHelper::CreateItem(const std::string& name,
@@ -424,13 +439,11 @@ void CVersionSynchronizer::UploadKind(const std::string& kind, const std::string
   // the one uploaded, so that the next check sends that save too.
   long long local = 0;
   if (!read_local_revision(kind, local, user)) return;
-  std::map<std::string, std::string> contents;
-  for (const auto& [name, path] : TemplateFiles(folder)) {
-    std::string text;
-    if (ReadFile(path, text)) contents.emplace(name, std::move(text));
-  }
-  std::string value;
-  pack_template_folder(kind, value);
+  // Read once: what goes up and the digests kept of it are the same files,
+  // even when a save comes while they are read.
+  const std::map<std::string, std::string> contents = ReadTemplateFiles(folder);
+  if (step_hook_) step_hook_("read");
+  const std::string value = PackTemplates(contents);
   // The service's revision as it is now, not as last seen: an upload over a
   // revision that another machine saved meanwhile would take it away.
   long long service = 0;
@@ -456,6 +469,9 @@ void CVersionSynchronizer::UploadKind(const std::string& kind, const std::string
 void CVersionSynchronizer::DownloadKind(const std::string& kind, const std::string& user) {
   std::string value;
   if (!DownloadOf(kind, user, value)) return;
+  // From the look at the folder to the revision written, no save comes in
+  // between: one that did would be replaced or its revision overwritten.
+  std::lock_guard files(local_files_);
   long long local = 0;
   if (!read_local_revision(kind, local, user)) return;
   const long long service = ServiceRevisionOf(kind, user).value_or(0);
@@ -489,6 +505,7 @@ void CVersionSynchronizer::DownloadKind(const std::string& kind, const std::stri
     if (comes != arriving.end() && comes->second == text) continue;  // same either way
     conflicts.emplace_back(name, std::move(text));
   }
+  if (step_hook_) step_hook_("replace");
   if (!unpack_template_folder(kind, value)) return;
   std::set<std::string> taken;
   for (const auto& entry : arriving) taken.insert(entry.first);
@@ -510,6 +527,14 @@ void CVersionSynchronizer::DownloadKind(const std::string& kind, const std::stri
 
 void CVersionSynchronizer::OnLocalChange(const std::string& kind) {
   OnLocalChangeOf(kind, GetUser());
+}
+
+bool CVersionSynchronizer::ChangeLocalFiles(const std::string& kind,
+                                            const std::function<bool()>& change) {
+  std::lock_guard files(local_files_);
+  if (!change()) return false;
+  OnLocalChangeOf(kind, GetUser());
+  return true;
 }
 
 void CVersionSynchronizer::OnLocalChangeOf(const std::string& kind, const std::string& user) {
@@ -658,17 +683,7 @@ bool template_sync_request(const std::string& url, const std::string& body, std:
 }
 
 bool pack_template_folder(const std::string& kind, std::string& value) {
-  std::string text = "<TemplateGroup>";
-  const std::string folder = get_kind_folder(kind);
-  for (const auto& [name, path] : folder.empty() ? std::map<std::string, fs::path>()
-                                                 : TemplateFiles(folder)) {
-    std::string content;
-    if (!ReadFile(path, content)) continue;
-    text += "\n<GroupItem Name=\"" + XmlDocument::escape_text(name, XmlDocument::attribute_mode) +
-            "\">" + XmlDocument::escape_text(content) + "</GroupItem>";
-  }
-  text += "\n</TemplateGroup>\n";
-  value = std::move(text);
+  value = PackTemplates(ReadTemplateFiles(get_kind_folder(kind)));
   return true;
 }
 

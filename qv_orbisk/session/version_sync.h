@@ -20,6 +20,7 @@
 #include <optional>
 #include <semaphore>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,15 +33,15 @@ class CVersionFileTemplateItem : public CFileTemplateItem {
   CVersionFileTemplateItem(std::string kind, std::string name, std::string folder,
                            std::string prefix, std::string extension, int permissions);
 
-  // Bumps the kind's local revision and queues a check on the worker.
-  void NotifyChanged();
-
  protected:
   bool DoSave(SerializableUI* source) override;
   bool DoRename(const std::string& old_name, const std::string& new_name) override;
   bool DoDelete() override;
 
  private:
+  // The change and its revision bump while no download replaces the files,
+  // then a check queued on the worker.
+  bool ChangeFiles(const std::function<bool()>& change);
   std::string kind_;
 };
 
@@ -113,6 +114,17 @@ class CVersionSynchronizer {
   void ProcessRequests();
   // Local revision + 1 when it can be read.
   void OnLocalChange(const std::string& kind);
+  // Runs a change of the kind folder's files (a save, rename or delete) and,
+  // when it succeeds, bumps the local revision, both while no download
+  // replaces the folder's files: a save is never taken away by a download
+  // that read the folder before it. Returns what the change returned.
+  bool ChangeLocalFiles(const std::string& kind, const std::function<bool()>& change);
+  // Tests: runs on the handling thread when an upload has read the kind
+  // folder's files ("read") and just before a download replaces them
+  // ("replace").
+  void SetStepHookForTesting(std::function<void(std::string_view step)> hook) {
+    step_hook_ = std::move(hook);
+  }
 
   bool GetLatestRevision(const std::string& kind, long long& revision);
   bool Download(const std::string& kind, std::string& value);
@@ -165,6 +177,11 @@ class CVersionSynchronizer {
   // Held over a read and write of a local revision file, so that a save's
   // bump and an upload's write-back never cross.
   std::mutex revision_lock_;
+  // Held over a change of a kind folder's files with its revision bump, and
+  // over a download's look at the folder, replacement and revision write;
+  // taken before revision_lock_, never with lock_ held.
+  std::mutex local_files_;
+  std::function<void(std::string_view step)> step_hook_;
   std::map<std::string, long long> revisions_;
   std::deque<Request> queue_;
   std::counting_semaphore<2147483647> count_{0};

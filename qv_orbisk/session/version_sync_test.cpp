@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cryptopp/sha.h>
+
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "peers/web_service/user_data_endpoints.h"
@@ -326,6 +332,79 @@ TEST_F(VersionSyncTest, SaveMadeWhileBehindSurvivesOnBothSides) {
     EXPECT_NE(stored->value.find("V=\"2\""), std::string::npos);
     EXPECT_EQ(LocalRevision(kind), 3);
   }
+}
+
+std::string Sha256Hex(const std::string& text) {
+  std::array<CryptoPP::byte, CryptoPP::SHA256::DIGESTSIZE> digest{};
+  CryptoPP::SHA256().CalculateDigest(
+      digest.data(), reinterpret_cast<const CryptoPP::byte*>(text.data()), text.size());
+  std::string hex;
+  for (const CryptoPP::byte b : digest) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
+}
+
+// A save that comes while a download is about to replace the folder waits
+// for it and stays: its file is there afterwards, its revision is above the
+// downloaded one, and the next check sends it.
+TEST_F(VersionSyncTest, ASaveDuringADownloadIsNotTakenAway) {
+  PutTemplate("Raced", "Mine", "<Setting V=\"1\"/>");
+  Check(*sync_, "Raced");
+  endpoints_.Put("alice", "Raced", {2, Pack({{"Mine", "<Setting V=\"2\"/>"}})});
+  sync_->RefreshRevisions();
+  std::future<bool> save;
+  sync_->SetStepHookForTesting([&](std::string_view step) {
+    if (step != "replace" || save.valid()) return;
+    save = std::async(std::launch::async, [&] {
+      return sync_->ChangeLocalFiles("Raced", [&] {
+        PutTemplate("Raced", "New", "<Setting V=\"new\"/>");
+        return true;
+      });
+    });
+    // Given the time to cut in, which a save must not do.
+    save.wait_for(std::chrono::milliseconds(200));
+  });
+  Check(*sync_, "Raced");
+  sync_->SetStepHookForTesting({});
+  ASSERT_TRUE(save.valid());
+  EXPECT_TRUE(save.get());
+  EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder("Raced") / "Mine.xml"), "<Setting V=\"2\"/>");
+  EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder("Raced") / "New.xml"), "<Setting V=\"new\"/>");
+  EXPECT_EQ(LocalRevision("Raced"), 3);
+  Check(*sync_, "Raced");
+  const auto stored = endpoints_.Get("alice", "Raced");
+  EXPECT_EQ(stored->revision, 3);
+  EXPECT_NE(stored->value.find("V=\"new\""), std::string::npos);
+}
+
+// A save while an upload packs the folder: what goes up and the digests kept
+// of it are of the same files, so the next download sees no change of its own
+// here; the save goes up with the next check.
+TEST_F(VersionSyncTest, AnUploadKeepsTheDigestsOfWhatItSent) {
+  PutTemplate("Packed", "Busy", "<Setting V=\"1\"/>");
+  bool saved = false;
+  sync_->SetStepHookForTesting([&](std::string_view step) {
+    if (step != "read" || saved) return;
+    saved = true;
+    PutTemplate("Packed", "Busy", "<Setting V=\"saved meanwhile\"/>");
+    sync_->OnLocalChange("Packed");
+  });
+  Check(*sync_, "Packed");
+  sync_->SetStepHookForTesting({});
+  const auto sent = endpoints_.Get("alice", "Packed");
+  ASSERT_TRUE(sent);
+  const auto items = ParsePacked(sent->value);
+  ASSERT_TRUE(items && items->size() == 1u);
+  const SyncedState synced =
+      ParseSynced(qv::testing::ReadWholeFile(KindFolder("Packed") / ".synced"));
+  ASSERT_EQ(synced.digests.count("Busy"), 1u);
+  EXPECT_EQ(synced.digests.at("Busy"), Sha256Hex(items->front().second));
+  EXPECT_EQ(LocalRevision("Packed"), 2);
+  Check(*sync_, "Packed");
+  EXPECT_NE(endpoints_.Get("alice", "Packed")->value.find("saved meanwhile"), std::string::npos);
 }
 
 // Two users of one terminal: each finds their own templates on return.

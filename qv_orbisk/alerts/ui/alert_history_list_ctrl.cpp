@@ -68,13 +68,24 @@ void CQvAlertHistoryListCtrl::AddProbe(std::function<bool()> also_ready) {
                            return "alert history " + code() + ": " +
                                   std::to_string(model_.row_count()) + " entries, one of " +
                                   widget::cell_value_as_text(top[H::kName]) + " \"" +
-                                  widget::cell_value_as_text(top[H::kDetail]) +
-                                  "\"; columns: " + ColumnLayoutText();
+                                  widget::cell_value_as_text(top[H::kDetail]) + "\"; " +
+                                  ShownNewestTimeText() + "; columns: " + ColumnLayoutText();
                          },
                          GetControl(),
                          {},
                          true,
                          [this](const std::string& text) { return TypeColumnLayout(text); }});
+}
+
+std::string CQvAlertHistoryListCtrl::ShownNewestTimeText() const {
+  const kit::ReportControl* control = GetControl();
+  const kit::ReportRecord* top = control ? control->GetRowRecord(0) : nullptr;
+  if (!top) return "newest shown: none";
+  // The text as the first row draws it, and the room its column gives it.
+  const std::string text = top->GetCaption(H::kTime);
+  const int width = control->GetTextExtent(wxString::FromUTF8(text)).x;
+  return "newest shown \"" + text + "\" (" + std::to_string(width) + " of " +
+         std::to_string(control->GetColumnScreenWidth(H::kTime)) + " px)";
 }
 
 std::string CQvAlertHistoryListCtrl::ColumnLayoutText() const {

@@ -67,6 +67,9 @@ class CQvAlertHistoryListCtrl : public widget::ReportCtrl,
   // The visible columns in order, each with its width, as the layout keeps
   // them: "Triggerred Time 60, Detail 240".
   std::string ColumnLayoutText() const;
+  // The first row's time as drawn, beside the room its column has on screen:
+  // 'newest shown "10:30:00 19/12/26" (101 of 120 px)'.
+  std::string ShownNewestTimeText() const;
   // Resizes and hides columns as the user does through the header:
   // "Detail=240 -Alert_Content" (parts apart by spaces, "_" for a space in a
   // caption). False, changing nothing, when a part names no column or holds

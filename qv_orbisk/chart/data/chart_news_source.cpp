@@ -10,6 +10,7 @@
 #include "qv_orbisk/chart/data/chart_news_item.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
 #include "qv_orbisk/chart/data/history_format.h"
+#include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -24,8 +25,10 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The local time of a "YYYY-MM-DDTHH:MM:SS" moment: 0 for a year before
-// 1900 or no such text; false for fields no moment has.
+// The market time of a "YYYY-MM-DDTHH:MM:SS" moment (the portal writes the
+// market's wall clock; it is counted with the UTC calendar, as every market
+// time is, so the machine's zone plays no part): 0 for a year before 1900 or
+// no such text; false for fields no moment has.
 bool news_time(const std::string& value, std::int64_t& time) {
   static const boost::regex pattern(R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2}))");
   boost::smatch m;
@@ -33,21 +36,18 @@ bool news_time(const std::string& value, std::int64_t& time) {
   if (!boost::regex_search(value, m, pattern)) return true;
   const int year = std::stoi(m[1].str());
   if (year <= 1899) return true;
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = std::stoi(m[2].str()) - 1;
-  parts.tm_mday = std::stoi(m[3].str());
-  parts.tm_hour = std::stoi(m[4].str());
-  parts.tm_min = std::stoi(m[5].str());
-  parts.tm_sec = std::stoi(m[6].str());
-  parts.tm_isdst = -1;
-  if (year < 1970 || parts.tm_mon < 0 || parts.tm_mon > 11 || parts.tm_mday < 1 ||
-      parts.tm_mday > 31 || parts.tm_hour > 23 || parts.tm_min > 59 || parts.tm_sec > 59) {
+  const int month = std::stoi(m[2].str());
+  const int day = std::stoi(m[3].str());
+  const int hour = std::stoi(m[4].str());
+  const int minute = std::stoi(m[5].str());
+  const int second = std::stoi(m[6].str());
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+      second > 59) {
     return false;
   }
-  const std::time_t t = std::mktime(&parts);
-  if (t == static_cast<std::time_t>(-1)) return false;
-  time = static_cast<std::int64_t>(t);
+  time = ole_date::days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+             86400 +
+         hour * 3600 + minute * 60 + second;
   return true;
 }
 

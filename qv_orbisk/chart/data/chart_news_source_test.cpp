@@ -11,17 +11,6 @@
 
 namespace {
 
-std::int64_t local(int y, int mo, int d, int h, int mi) {
-  std::tm parts{};
-  parts.tm_year = y - 1900;
-  parts.tm_mon = mo - 1;
-  parts.tm_mday = d;
-  parts.tm_hour = h;
-  parts.tm_min = mi;
-  parts.tm_isdst = -1;
-  return std::mktime(&parts);
-}
-
 TEST(ChartNewsParseTest, KeepsWhatTheUserMaySee) {
   const std::string xml =
       "<announcements>"
@@ -39,7 +28,8 @@ TEST(ChartNewsParseTest, KeepsWhatTheUserMaySee) {
   ASSERT_EQ(news.size(), 2u);
   ASSERT_EQ(news["Company News"].size(), 2u);  // the bad date costs its item only
   EXPECT_EQ(news["Company News"][0]->title, "A & B");
-  EXPECT_EQ(news["Company News"][0]->time, local(2024, 1, 2, 9, 30));
+  // The market's 09:30 of 2 January 2024, whatever the machine's zone.
+  EXPECT_EQ(news["Company News"][0]->time, 1704187800);
   EXPECT_EQ(news["Company News"][0]->redirect_id, "7");
   EXPECT_EQ(news["Company News"][1]->time, 0);
   EXPECT_EQ(news["QV Express"].size(), 1u);

@@ -39,7 +39,7 @@ TEST(ChartTransactionSourceTest, HandsTheProviderTimeOrderedGroups) {
   EXPECT_EQ(recorder.filters, (std::vector<std::string>{"filter"}));
   // One bar far ahead of every transaction collects them all.
   BarRecord bar;
-  bar.time = ole_date::from_time_t_local(2000000000);
+  bar.time = ole_date::from_time_t_utc(2000000000);
   bar.open = bar.high = bar.low = bar.close = bar.volume = 1;
   bar.short_sell_volume = 0;
   p->AddBaseBars({DAY, 1}, {bar});

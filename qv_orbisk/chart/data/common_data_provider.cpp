@@ -64,10 +64,11 @@ void trim_base(CommonDataProvider::Bars& base, const BarRecord& first, const Dat
   if (i < n) base.truncate(i);
 }
 
-// The time of an item, as a bar time.
-double item_time(const ChartNewsItem& item) { return ole_date::from_time_t_local(item.time); }
+// The time of an item, as a bar time: both are market times, read with the
+// UTC calendar as the bars' are.
+double item_time(const ChartNewsItem& item) { return ole_date::from_time_t_utc(item.time); }
 double item_time(const data_module::Transaction& item) {
-  return ole_date::from_time_t_local(item.time);
+  return ole_date::from_time_t_utc(item.time);
 }
 
 // Sorts items (in list order) into the distinct periods of the source times:

@@ -309,11 +309,8 @@ TEST(CommonDataProviderTest, SortsNewsIntoTheBars) {
   auto p = provider();
   auto item = [](double oleTime) {
     auto n = std::make_shared<ChartNewsItem>();
-    // A local time_t whose local reading is the given bar time.
-    std::int64_t t = static_cast<std::int64_t>(std::llround((oleTime - 25569) * 86400));
-    t -= static_cast<std::int64_t>(
-        std::llround((ole_date::from_time_t_local(t) - ole_date::from_time_t_utc(t)) * 86400));
-    n->time = t;
+    // The market time whose reading is the given bar time.
+    n->time = static_cast<std::int64_t>(std::llround((oleTime - ole_date::kUnixEpochDay) * 86400));
     return DataProvider::NewsItemPtr(n);
   };
   p->SetNews({{"A", {item(at(3, 11, 10))}}});

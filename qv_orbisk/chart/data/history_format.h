@@ -57,7 +57,7 @@ struct RequestOptions {
   bool marriedDeals = false;
   bool marketBit2 = false;
   bool marketBit4 = false;
-  std::int64_t marketNow = 0;  // the market's wall-clock time, read as local time
+  std::int64_t marketNow = 0;  // the market clock: a market time (UTC calendar)
 };
 // The redirect address of the history of a code.
 std::string build_history_url(const std::string& code, const RequestOptions& options);

@@ -316,11 +316,11 @@ void OrbiskDataSource::DataDownloader::on_records(const_iterator first, const_it
       std::int64_t time = r.time;
       if (intraday && mergePreTradeTiming_) {
         ole_date::Calendar c;
-        if (ole_date::to_calendar(ole_date::from_time_t_local(r.adjusted_time), c) && c.year > 1980) {
+        if (ole_date::to_calendar(ole_date::from_time_t_utc(r.adjusted_time), c) && c.year > 1980) {
           time = r.adjusted_time;
         }
       }
-      b.time = ole_date::from_time_t_local(time);
+      b.time = ole_date::from_time_t_utc(time);
       bars.push_back(b);
     }
   } catch (...) {

@@ -165,11 +165,9 @@ TEST_F(OrbiskDataSourceTest, AHeaderStartingWithANumberIsReadNotFatal) {
   EXPECT_FALSE(Source()->DownloaderOf("BADHDR.SI")->failed());
 }
 
-std::int64_t local_seconds(double oleTime) {
-  // The time_t whose local reading is the OLE time.
-  std::int64_t t = static_cast<std::int64_t>(std::llround((oleTime - 25569) * 86400));
-  return t - static_cast<std::int64_t>(std::llround(
-                 (ole_date::from_time_t_local(t) - ole_date::from_time_t_utc(t)) * 86400));
+// The market time (seconds, read with the UTC calendar) of a bar time.
+std::int64_t market_seconds(double oleTime) {
+  return static_cast<std::int64_t>(std::llround((oleTime - ole_date::kUnixEpochDay) * 86400));
 }
 
 TEST_F(OrbiskDataSourceTest, LiveTradesMoveTheNewestBar) {
@@ -181,7 +179,7 @@ TEST_F(OrbiskDataSourceTest, LiveTradesMoveTheNewestBar) {
   std::deque<data_module::TimeSalesRecord> trades(2);
   trades[0].price = 55;
   trades[0].volume = 7;
-  trades[0].time = local_seconds(times.back() + 0.6);  // the last day, 14:24
+  trades[0].time = market_seconds(times.back() + 0.6);  // the last day, 14:24
   trades[1] = trades[0];
   trades[1].type = 3;  // a married deal: volume only on a daily chart
   trades[1].price = 99;
@@ -196,6 +194,31 @@ TEST_F(OrbiskDataSourceTest, LiveTradesMoveTheNewestBar) {
   EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 14);
   downloader->on_records(trades.begin(), trades.begin() + 1, 3);  // replaces the live bars
   EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 7);
+}
+
+// A trade's bar carries the market's time whatever the machine's zone (these
+// cases run again under several TZ values): a trade at 19:50 of the last day
+// stays in that day, and its minute bar reads 19:50 (from 20:00 a trade counts into the next day).
+TEST_F(OrbiskDataSourceTest, LiveBarsKeepTheMarketsTimeInEveryMachineZone) {
+  auto p = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, false);
+  WaitForDownload("D05.SI");
+  const auto times = p->GetSeries(DataProvider::kBarTime);
+  ASSERT_EQ(times.size(), 30u);
+  const double day = std::floor(times.back());
+  std::deque<data_module::TimeSalesRecord> trades(1);
+  trades[0].price = 55;
+  trades[0].volume = 7;
+  trades[0].time = market_seconds(day + (19 * 60 + 50) / 1440.0);
+  Source()->DownloaderOf("D05.SI")->on_records(trades.begin(), trades.end(), 0);
+  const auto after = p->GetSeries(DataProvider::kBarTime);
+  ASSERT_EQ(after.size(), 30u) << "the trade opened another day";
+  EXPECT_EQ(std::floor(after.back()), day);
+  EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 7);
+  const auto minutes = p->GetSeriesForCycle({MINUTE, 1}, DataProvider::kBarTime);
+  ASSERT_FALSE(minutes.empty());
+  ole_date::Calendar c;
+  ASSERT_TRUE(ole_date::to_calendar(minutes.back(), c));
+  EXPECT_EQ(c.hour * 60 + c.minute, 19 * 60 + 50) << c.hour << ":" << c.minute;
 }
 
 }  // namespace

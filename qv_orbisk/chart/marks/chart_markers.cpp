@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <limits>
 
 #include "kit/prop_exchange.h"
 #include "kit/wx/canvas.h"
@@ -18,6 +16,7 @@
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/datacache/account_records.h"
+#include "qv_orbisk/datacache/market_time.h"
 
 namespace {
 
@@ -46,6 +45,13 @@ std::string first_characters(const std::string& text, std::size_t count, bool& c
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// A news or transaction time (a market time) by a strftime pattern, as every
+// market time shows; "-" when it has no calendar reading.
+std::string market_time_text(std::int64_t time, const char* pattern) {
+  const std::string text = data_module::format_market_time(time, pattern);
+  return text.empty() ? "-" : text;
+}
+
 }  // namespace
 
 MarkerPopOutFactory& marker_pop_out_views() {
@@ -60,18 +66,6 @@ RectF place_pop_out(PointF point, SizeF size, float chartWidth) {
   return {x, point.Y, width, size.Height};
 }
 
-std::string local_time_text(std::int64_t time, const char* pattern) {
-  if (time < std::numeric_limits<std::time_t>::min() ||
-      time > std::numeric_limits<std::time_t>::max())
-    return "-";
-  const auto t = static_cast<std::time_t>(time);
-  std::tm local{};
-  if (!localtime_r(&t, &local)) return "-";
-  char text[64];
-  const std::size_t n = std::strftime(text, sizeof text, pattern, &local);
-  return n == 0 ? "-" : std::string(text, n);
-}
-
 MarkerPopOutContent news_pop_out(const std::vector<DataProvider::NewsItemPtr>& items,
                                  const std::map<std::string, ArgbColor>& colors) {
   MarkerPopOutContent content;
@@ -80,7 +74,7 @@ MarkerPopOutContent news_pop_out(const std::vector<DataProvider::NewsItemPtr>& i
     bool cut = false;
     std::string text = first_characters(kRowIndent + item.title, kMaxTitle, cut);
     if (cut) text += "...";
-    content.rows.push_back({local_time_text(item.time, "%d %b"), std::move(text)});
+    content.rows.push_back({market_time_text(item.time, "%d %b"), std::move(text)});
   }
   if (!items.empty()) {
     const auto it = colors.find(items.front()->type);
@@ -119,7 +113,7 @@ MarkerPopOutContent transaction_pop_out(
   for (std::size_t i = 0; i < items.size() && content.rows.size() < kMaxRows; ++i) {
     const data_module::Transaction& t = *items[i];
     const std::string name = watchlistName && t.folder_id ? watchlistName(t.folder_id) : "";
-    content.rows.push_back({local_time_text(t.time, "%d %b %H:%M"),
+    content.rows.push_back({market_time_text(t.time, "%d %b %H:%M"),
                             kRowIndent + name + ": " + transaction_kind_text(t)});
   }
   if (!items.empty()) {

@@ -55,10 +55,6 @@ MarkerPopOutFactory& marker_pop_out_views();
 // chart; never wider than the chart.
 RectF place_pop_out(PointF point, SizeF size, float chartWidth);
 
-// The date of a time in local time by a strftime pattern; "-" when the time
-// has no local form.
-std::string local_time_text(std::int64_t time, const char* pattern);
-
 // The pop-out rows of a bar's news (at most five, titles cut to 100
 // characters with "...", "%d %b" dates).
 MarkerPopOutContent news_pop_out(const std::vector<DataProvider::NewsItemPtr>& items,

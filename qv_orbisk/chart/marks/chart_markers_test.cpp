@@ -261,14 +261,14 @@ TEST_F(ChartMarkersTest, TheHitTestIsHalfOpenAndTheListIsRefilledOnlyForAnotherM
   EXPECT_EQ(chosen, (std::vector<std::string>{"Item 3"}));
 }
 
-TEST(ChartMarkerRowsTest, NewsRowsAreCutAndDatedInLocalTime) {
+TEST(ChartMarkerRowsTest, NewsRowsAreCutAndDatedInTheMarketsTime) {
   const std::string title120(120, 'x');
   const Items items = {News("Company News", title120), News("Company News", "Short", LLONG_MAX),
                        News("Company News", std::string(97, 'y') + "\xC3\xA9" + "zz")};
   const MarkerPopOutContent content = news_pop_out(items, {{"Company News", 0xFF123456}});
   ASSERT_EQ(content.rows.size(), 3u);
   EXPECT_EQ(content.rows[0].text, "  " + std::string(98, 'x') + "...");
-  EXPECT_EQ(content.rows[0].when, local_time_text(1709600000, "%d %b"));
+  EXPECT_EQ(content.rows[0].when, "05 Mar");  // 2024-03-05 00:53:20 whatever the machine's zone
   EXPECT_EQ(content.rows[1].when, "-");
   // A character is never cut in half.
   EXPECT_EQ(content.rows[2].text, "  " + std::string(97, 'y') + "\xC3\xA9...");
@@ -296,7 +296,7 @@ TEST(ChartMarkerRowsTest, TransactionRowsNameTheWatchlistAndTheKind) {
     const MarkerPopOutContent content = transaction_pop_out({c.trade}, {{0, 0xFF00FF00}}, names);
     ASSERT_EQ(content.rows.size(), 1u);
     EXPECT_EQ(content.rows[0].text, c.text);
-    EXPECT_EQ(content.rows[0].when, local_time_text(1709630000, "%d %b %H:%M"));
+    EXPECT_EQ(content.rows[0].when, "05 Mar 09:13");
   }
   auto timeless = Trade(0, 1, 1);
   std::const_pointer_cast<data_module::Transaction>(timeless)->time = LLONG_MIN;

@@ -40,6 +40,7 @@
 #include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/formula/data_provider.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -514,6 +515,8 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   ChartFrameServices services = services_maker() ? services_maker()() : ChartFrameServices{};
   if (!services.timers) services.timers = kit::TimerService::Instance();
   chart_.SetTimerService(services.timers);
+  // The copied picture's stamp reads the status bar's clock.
+  chart_.SetServerClock(&data_module::home_market_now);
   if (services.studyEntitlement) chart_.SetStudyEntitlement(services.studyEntitlement);
   bars_ = std::make_unique<Bars>(*this);
   panels_ = std::make_unique<TaskPanels>(*this);

@@ -56,6 +56,8 @@
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/formula/formula_library.h"
+#include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/formula/ui/formula_dialog.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
@@ -676,6 +678,56 @@ TEST_F(ChartProFrameTest, AddMoreOpensTheFormulaManagerAndItsPickJoinsTheChart) 
     rsi += panel->List().GetString(i).starts_with("RSI") ? 1 : 0;
   EXPECT_EQ(rsi, 2);
   EXPECT_EQ(CFormulaDialog::Current(), nullptr);
+}
+
+// A script saved in the formula manager under its own name with other inputs:
+// the indicator panel drops the rows of the old formula and lists the new
+// one, with the new inputs, as the chart shows it.
+TEST_F(ChartProFrameTest, AScriptSavedWithOtherInputsIsListedAnewInTheIndicatorPanel) {
+  const auto define = [](const std::string& params, const std::string& code) {
+    FormulaLibrary::instance().ReadNamespaces(
+        "<Namespaces><Namespace Name=\"PanelTest\" GroupType=\"3\"><Program Name=\"MYIND\">"
+        "<FullName>Mine</FullName><Description>d</Description><Code IsEnabled=\"true\">" +
+        code + "</Code><Params>" + params + "</Params></Program></Namespace></Namespaces>");
+    FormulaLibrary::instance().RemoveCompiled("MYIND");
+  };
+  const std::string n = "<FormulaParam Name=\"N\" DefaultValue=\"5\" ParamType=\"integer\"/>";
+  define(n, "X : MA(C, N);");
+  CChartProFrame* frame = ShownFrameWithBars();
+  frame->Model().AddFormula("MYIND");
+  frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupIndicators);
+  CIndTaskPanel* panel = frame->IndicatorPanel();
+  ASSERT_TRUE(panel);
+  gui::Flush();
+  const auto listed = [&] {
+    std::vector<std::string> mine;
+    for (int i = 0; i < panel->List().GetCount(); ++i) {
+      const std::string text = panel->List().GetString(i);
+      if (text.starts_with("MYIND")) mine.push_back(text);
+    }
+    return mine;
+  };
+  ASSERT_EQ(listed(), (std::vector<std::string>{"MYIND(5)"}));
+
+  // Saved in the manager with a second input.
+  panel->CallAfter([&] {
+    CFormulaDialog* dialog = CFormulaDialog::Current();
+    if (!dialog) return;
+    define(n + "<FormulaParam Name=\"M\" DefaultValue=\"3\" ParamType=\"integer\"/>",
+           "X : MA(C, N) + M;");
+    dialog->Model().TellChanged("MYIND", "MYIND", true);
+    dialog->EndModal(wxID_CANCEL);
+  });
+  panel->OnCommand(chart_panels::kIndicatorAddMore);
+  gui::Flush();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"MYIND(5,3)"}));
+  const chart_panels::IndicatorInstanceRows& rows = panel->Model().Rows();
+  for (const auto& row : rows.Rows()) {
+    if (row.formula && row.formula->GetName() == "MYIND") {
+      EXPECT_EQ(row.formula->GetParameters().size(), 2u);
+    }
+  }
+  gui::SaveScreenshot(*top, "chart_frame_indicator_panel_script_saved");
 }
 
 TEST_F(ChartProFrameTest, TheComparePanelAddsCountersAndTheLastDeletionEndsTheRelativeScale) {

@@ -196,8 +196,11 @@ void CIndTaskPanel::OpenFormulaDialog(const FormulaPtr& formula) {
   struct Listener : formula_editor::FormulaListListener {
     explicit Listener(CIndTaskPanel& panel) : panel(panel) {}
     void OnFormulaChosen(const std::string& name) override { panel.model_->OnFormulaChosen(name); }
-    void OnFormulaChanged(const std::string& oldName, const std::string& newName, bool) override {
-      panel.model_->OnFormulaListChanged(oldName, newName, newName.empty());
+    void OnFormulaChanged(const std::string& oldName, const std::string& newName,
+                          bool inputsChanged) override {
+      // Changed inputs (or a deletion) take the rows off: they hold the old
+      // formula and its values.
+      panel.model_->OnFormulaListChanged(oldName, newName, inputsChanged);
       panel.Sync();
     }
     CIndTaskPanel& panel;

@@ -169,10 +169,12 @@ class ChartWindow : public DataProviderListener,
   ChartWindowHost* Host() const { return host_; }
   // The timers run on this service (the process's by default).
   void SetTimerService(std::shared_ptr<kit::TimerService> timers) { timers_ = std::move(timers); }
-  // The market clock's server time in seconds (the caption's time stamp).
   // Handed to every pane the window makes when it loads its section, so that
   // a stored layout cannot bring back a partner study the user may not load.
   void SetStudyEntitlement(FormulaPanel::StudyEntitlement test) { entitlement_ = std::move(test); }
+  // The market clock (a market time: the market's wall clock in seconds,
+  // read with the UTC calendar) for the time stamp under a copied picture;
+  // without one the stamp reads the machine's UTC clock.
   void SetServerClock(std::function<std::int64_t()> clock) { serverClock_ = std::move(clock); }
 
   // The window on screen exists at that size: the timers start.

@@ -199,10 +199,10 @@ void ChartWindow::RenderImage(kit::Canvas& target, int left, int top, int right,
 
     // The market clock's time, ending 5 pixels from the right edge.
     const std::time_t now = serverClock_ ? static_cast<std::time_t>(serverClock_()) : std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm market{};
+    gmtime_r(&now, &market);
     char stamp[32] = {};
-    std::strftime(stamp, sizeof stamp, "%d-%m-%y %H:%M:%S", &local);
+    std::strftime(stamp, sizeof stamp, "%d-%m-%y %H:%M:%S", &market);
     if (font) canvas.SetFont(*font, label);
     const wxSize extent = canvas.TextExtent(stamp);
     canvas.Text(stamp, w - extent.x - 5, h + 5);

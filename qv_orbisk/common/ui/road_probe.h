@@ -45,6 +45,9 @@ struct RoadProbe {
   // newest row's time hours away from the market clock), which fails the
   // run; empty when nothing is. Unset for a window with nothing to check.
   std::function<std::string()> fault = {};
+  // The picture takes in the main frame behind the window too, so that the
+  // status bar's clock shows beside the times the window lists.
+  bool with_main_frame = false;
 };
 
 // Keeps a probe registered while it lives; moving hands the registration on.

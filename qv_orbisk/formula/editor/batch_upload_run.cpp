@@ -189,9 +189,10 @@ void BatchUploadRun::Run(const std::function<void()>& progress) {
       continue;
     }
     switched = true;
-    library_.ClearNamespaces();
-    importedStore_.ClearContents();
-    importedStore_.Load();
+    runLibrary_ = std::make_unique<FormulaLibrary>();
+    runImported_ = std::make_unique<CustomizedScript>(importedStore_.StoreName(), *runLibrary_,
+                                                      importedStore_.Storage());
+    runImported_->Load();
     for (const std::string& name : fileNames_) {
       RunFile(id, name);
       if (progress) progress();
@@ -212,7 +213,7 @@ void BatchUploadRun::RunFile(const std::string& id, const std::string& fileName)
       definition.name.empty())
     return;
   definition.name += kImportSuffix;
-  const bool present = library_.HasFormula(definition.name, kImportedGroupType);
+  const bool present = runLibrary_->HasFormula(definition.name, kImportedGroupType);
   const std::string entry = id + " --- " + fileName;
   if (uploadMode_) {
     if (present) {
@@ -223,7 +224,7 @@ void BatchUploadRun::RunFile(const std::string& id, const std::string& fileName)
       const auto formula = compile_script(definition.code, definition.params);
       if (!formula) throw std::runtime_error("no formula");
       services_.trialRun(*formula);
-      const bool stored = importedStore_.SaveDefinition(script_definition_of(definition));
+      const bool stored = runImported_->SaveDefinition(script_definition_of(definition));
       logText_ += entry + (stored ? ": upload success!\r\n" : ": upload fail!\r\n");
     } catch (...) {
       logText_ += "Error: " + entry + ": compile script error\r\n";
@@ -237,13 +238,28 @@ void BatchUploadRun::RunFile(const std::string& id, const std::string& fileName)
   ScriptDefinition removal;
   removal.previousName = definition.name;
   removal.isEnabled = false;
-  logText_ += entry + (importedStore_.SaveDefinition(removal) ? ": delete success!\r\n"
-                                                              : ": delete fail!\r\n");
+  logText_ += entry + (runImported_->SaveDefinition(removal) ? ": delete success!\r\n"
+                                                             : ": delete fail!\r\n");
+}
+
+void BatchUploadRun::ReloadSessionLibrary() {
+  FormulaLibrary staged;
+  staged.SetCatalogueReader(library_.GetCatalogueReader());
+  staged.Load();
+  CustomizedScript(importedStore_.StoreName(), staged, importedStore_.Storage()).Load();
+  CustomizedScript(customStore_.StoreName(), staged, customStore_.Storage()).Load();
+  library_.ReplaceContents(staged);
+  // The stores' own texts follow; what they read into the library is what it
+  // took just now.
+  importedStore_.ClearContents();
+  importedStore_.Load();
+  customStore_.ClearContents();
+  customStore_.Load();
 }
 
 void BatchUploadRun::RestoreSession(const std::string& user) {
-  library_.ClearNamespaces();
-  library_.Load();
+  runImported_.reset();
+  runLibrary_.reset();
   // No user switched: the queue is still the session's.
   if (!user.empty() && !services_.switchUser(user)) {
     // The folder may still hold the listed user's scripts: none of them is
@@ -251,9 +267,12 @@ void BatchUploadRun::RestoreSession(const std::string& user) {
     services_.stopSync();
     logText_ += "Error: the scripts of " + user +
                 " could not be synchronised again; please restart the program!\r\n";
+    // Only the catalogue: none of the scripts of the folder is shown as the session's.
+    FormulaLibrary staged;
+    staged.SetCatalogueReader(library_.GetCatalogueReader());
+    staged.Load();
+    library_.ReplaceContents(staged);
     return;
   }
-  importedStore_.ClearContents();
-  importedStore_.Load();
-  customStore_.Load();
+  ReloadSessionLibrary();
 }

@@ -53,8 +53,10 @@ class BatchUploadRun {
   // What choosing a path did.
   enum class Choice { kNothing, kListed, kNoScripts };
 
-  // Works on the library and its imported-script store during a run, and
-  // loads both stores of the session's user after it.
+  // A run reads the listed users' scripts into a library of its own, so that
+  // charts and scanner workers reading `library` meanwhile keep the
+  // session's; after the run both stores of the session's user are loaded
+  // again and `library` takes them in one step.
   BatchUploadRun(bool uploadMode, FormulaLibrary& library, CustomizedScript& importedStore,
                  CustomizedScript& customStore, BatchUploadServices services = {});
   ~BatchUploadRun();
@@ -85,11 +87,17 @@ class BatchUploadRun {
   void AddFileName(const std::string& name);
   void RunFile(const std::string& id, const std::string& fileName);
   void RestoreSession(const std::string& user);
+  // The session's catalogue and stores read into a fresh library, which
+  // `library_` then takes in one step.
+  void ReloadSessionLibrary();
 
   bool uploadMode_;
   FormulaLibrary& library_;
   CustomizedScript& importedStore_;
   CustomizedScript& customStore_;
+  // The listed user's imported scripts during a run.
+  std::unique_ptr<FormulaLibrary> runLibrary_;
+  std::unique_ptr<CustomizedScript> runImported_;
   BatchUploadServices services_;
   std::string fileListText_;
   std::string userListText_;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qv_orbisk/formula/custom_script_store.h"
@@ -106,8 +107,8 @@ class BatchUploadRunTest : public qv::testing::UserDataServiceTest {
     return path.string();
   }
   std::unique_ptr<BatchUploadRun> MakeRun(bool upload,
-                                          std::set<std::string> known = {"staff", "alice", "bob"}) {
-    BatchUploadServices services;
+                                          std::set<std::string> known = {"staff", "alice", "bob"},
+                                          BatchUploadServices services = {}) {
     services.userExists = [known](const std::string& id) { return known.count(id) != 0; };
     services.staffSession = [this] { return staffSession_; };
     return std::make_unique<BatchUploadRun>(upload, library_, *imported_, *custom_, services);
@@ -259,6 +260,29 @@ TEST_F(BatchUploadRunTest, UploadAndDeleteOverTwoUsersKeepTheSessionsOwnScripts)
   EXPECT_NE(Stored("alice").find("BETA_import"), std::string::npos);
   EXPECT_NE(Stored("bob").find("ALPHA_import"), std::string::npos);
   ExpectSessionBack();
+}
+
+// Charts and scanner workers read the library while a run goes over other
+// accounts: at every step of the run they find the session's scripts, and
+// never a listed user's.
+TEST_F(BatchUploadRunTest, TheLibraryKeepsTheSessionsScriptsWhileARunGoesOn) {
+  std::vector<std::string> seen;
+  BatchUploadServices services;
+  services.trialRun = [&](ScriptFormula&) {
+    std::string state;
+    for (const auto& [name, type] : std::vector<std::pair<std::string, int>>{
+             {"BUILTIN", 0}, {"STAFFONLY", 3}, {"STAFFIMPORT_import", 3}, {"ALPHA_import", 3}})
+      state += (library_.HasFormula(name, type) ? "+" : "-") + name + " ";
+    seen.push_back(state);
+  };
+  auto run = MakeRun(true, {"staff", "alice", "bob"}, services);
+  run->ImportUsers(WriteUsers("alice,bob"));
+  run->ChoosePath(scripts_.string());
+  run->Run();
+  const std::string session = "+BUILTIN +STAFFONLY +STAFFIMPORT_import -ALPHA_import ";
+  EXPECT_EQ(seen, std::vector<std::string>(4, session));
+  ExpectSessionBack();
+  EXPECT_NE(Stored("alice").find("ALPHA_import"), std::string::npos);
 }
 
 // Two files of one program: the second finds the first already stored.

@@ -475,7 +475,8 @@ TEST(MarketScannerLoadTest, AScreenerOpenedWhileTheServiceIsDownShowsTheGroupsAt
     EXPECT_FALSE(first->GetCommandBars()->IsButtonEnabled(id)) << id;
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(std::count(reports.begin(), reports.end(), "Error in GET request"), 4);
+    // The token login and the four requests failed together: one box.
+    EXPECT_EQ(reports, (std::vector<std::string>{"Error in token login"}));
   }
 
   web.Start();

@@ -119,6 +119,9 @@ class Child {
 class MainAppTest : public qv::testing::TempHomeTest {
  protected:
   void SetUp() override {
+#ifndef QV_PROGRAM_ROAD_RUNS
+    GTEST_SKIP() << "the program is built without road runs (QV_ROAD_RUNS): it reports no login";
+#endif
     TempHomeTest::SetUp();
     StartServer();
     // The web portal, with the user-data service of the template
@@ -537,6 +540,25 @@ TEST_F(MainAppTest, ASecondCopyWithMultipleZeroClosesTheFirstAndWithOneBothRun) 
   EXPECT_EQ(fourth->Wait(), 0) << fourth->Err();
   EXPECT_TRUE(third->Running());
   third->Terminate();
+}
+
+// "Multiple" never stored: a second start hands over to the copy that runs,
+// which comes to the front, and ends without a login of its own.
+TEST_F(MainAppTest, ASecondStartWithMultipleNeverStoredHandsOverToTheRunningCopy) {
+  ASSERT_FALSE(Setting("Multiple"));
+  auto first = StartLoggedIn("first");
+  auto second = Start({{"QV_SMOKE", "1"}}, "second");
+  EXPECT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_EQ(second->Out(), "");
+  EXPECT_NE(second->Err().find("Another copy of the program is running; it was brought to the front."),
+            std::string::npos)
+      << second->Err();
+  EXPECT_TRUE(qv::testing::WaitUntil(
+      [&] { return first->Err().find("Another start handed over to this copy.") != std::string::npos; },
+      kProgramLimit))
+      << first->Err();
+  EXPECT_TRUE(first->Running());
+  first->Terminate();
 }
 
 TEST_F(MainAppTest, EscapeOnTheSplashEndsUnsavedAndF2RestartsWithAutomaticConnectionOff) {

@@ -190,10 +190,13 @@ void Finish(wxDialog& dialog, int code) {
   }
 }
 
-// An unattended run that places an order answers the order dialogs itself.
+// An unattended run that places an order ("1", or "fill" when it then waits
+// for the market to fill it) answers the order dialogs itself.
 bool SmokePlacesOrder() {
   const char* place = std::getenv("QV_SMOKE_PLACE_ORDER");
-  return qv2::RoadProbesArmed() && place != nullptr && std::string(place) == "1";
+  if (!qv2::RoadProbesArmed() || place == nullptr) return false;
+  const std::string placing = place;
+  return placing == "1" || placing == "fill";
 }
 
 // The probe of an unattended run: ready once shown; the report names what

@@ -510,7 +510,9 @@ std::size_t CTradeSystemFrame::ShownOrderCount() const {
 
 void CTradeSystemFrame::AddProbe() {
   const char* place = std::getenv("QV_SMOKE_PLACE_ORDER");
-  smoke_place_order_ = qv2::RoadProbesArmed() && place != nullptr && std::string(place) == "1";
+  const std::string placing = place != nullptr ? place : "";
+  smoke_place_order_ = qv2::RoadProbesArmed() && (placing == "1" || placing == "fill");
+  smoke_await_fill_ = smoke_place_order_ && placing == "fill";
   if (smoke_place_order_) return AddPlaceOrderProbe();
   if (const char* fault = std::getenv("QV_SMOKE_HUB_FAULT");
       qv2::RoadProbesArmed() && fault != nullptr && *fault != '\0')
@@ -550,10 +552,13 @@ void CTradeSystemFrame::AddProbe() {
 void CTradeSystemFrame::AddPlaceOrderProbe() {
   // Once the hub's orders show, "Add" as the toolbar sends it; the new-order
   // dialog answers itself in such a run. Ready when the order it placed has
-  // come back and the "Active" tab shows it.
+  // come back and the "Active" tab shows it; in a run that waits for the
+  // market to fill it, once the hub's fill has come back and the
+  // "Partial/Filled" tab shows it.
+  const bool fill = smoke_await_fill_;
   probe_ = qv2::AddRoadProbe(
-      {"order_placed",
-       [this] {
+      {fill ? "order_filled" : "order_placed",
+       [this, fill] {
          const bool shown = client_.GetLoginState() == CTradeSystemManager::kLoggedIn &&
                             !orders_.empty() && ShownOrderCount() > 0 && !tick_.IsRunning();
          if (!shown) return false;
@@ -567,9 +572,13 @@ void CTradeSystemFrame::AddPlaceOrderProbe() {
            });
            return false;
          }
-         if (!SmokePlacedOrder()) return false;
+         const TradeOrder* placed = SmokePlacedOrder();
+         if (!placed) return false;
+         if (fill && placed->status_text != "Filled" && placed->status_text != "Partially Filled")
+           return false;
+         const char* wanted = fill ? "Partial/Filled" : "Active";
          for (std::size_t tab = 0; tab < tabs_.GetTabCount(); ++tab) {
-           if (tabs_.GetTabCaption(tab) != "Active") continue;
+           if (tabs_.GetTabCaption(tab) != wanted) continue;
            if (tabs_.GetNotebook()->GetSelection() != static_cast<int>(tab)) {
              tabs_.GetNotebook()->SetSelection(tab);
              return false;
@@ -580,11 +589,14 @@ void CTradeSystemFrame::AddPlaceOrderProbe() {
          }
          return false;
        },
-       [this] {
+       [this, fill] {
          const TradeOrder* placed = SmokePlacedOrder();
-         if (!placed) return std::string("active: none placed");
-         return "active: " + placed->side_text + " " + placed->order_qty + " " +
-                placed->security_desc + " " + placed->status_text;
+         if (!placed) return std::string(fill ? "filled: none placed" : "active: none placed");
+         const std::string line = placed->side_text + " " + placed->order_qty + " " +
+                                  placed->security_desc + " " + placed->status_text;
+         if (!fill) return "active: " + line;
+         return "filled: " + line + ", matched " + placed->cum_qty + " at " + placed->last_px +
+                " (limit " + placed->price + ")";
        },
        this});
 }

@@ -218,6 +218,8 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   // An unattended run that places an order from "Add" (QV_SMOKE_PLACE_ORDER):
   // the client order ids there were before it (none while it has not begun).
   bool smoke_place_order_ = false;
+  // The run waits for the market to fill the order it placed.
+  bool smoke_await_fill_ = false;
   bool smoke_order_sent_ = false;
   // An unattended run asked for the client portfolio from this window.
   bool smoke_portfolio_ = false;

@@ -1,4 +1,4 @@
-#include "qv_orbisk/shell/ui/road_formula_panels.h"
+#include "qv_orbisk/road/road_formula_panels.h"
 
 #include <cmath>
 #include <cstdio>

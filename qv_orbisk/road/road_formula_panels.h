@@ -27,7 +27,7 @@
 
 #include <wx/weakref.h>
 
-#include "qv_orbisk/shell/ui/road_run.h"
+#include "qv_orbisk/road/road_run.h"
 
 class CIndTaskPanel;
 

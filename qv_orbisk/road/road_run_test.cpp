@@ -1,4 +1,4 @@
-#include "qv_orbisk/shell/ui/road_run.h"
+#include "qv_orbisk/road/road_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qv_orbisk/shell/ui/smoke_portfolio.h"
+#include "qv_orbisk/road/smoke_portfolio.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +24,7 @@
 #include "qv_orbisk/portfolio/ui/portfolio_folder_view.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
-#include "qv_orbisk/shell/ui/road_run.h"
+#include "qv_orbisk/road/road_run.h"
 #include "qv_orbisk/widgets/cell_value.h"
 
 namespace {

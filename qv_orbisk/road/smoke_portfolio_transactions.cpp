@@ -20,7 +20,7 @@
 #include "qv_orbisk/portfolio/ui/portfolio_folder_view.h"
 #include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
 #include "qv_orbisk/portfolio/ui/transaction_entry_dlgs.h"
-#include "qv_orbisk/shell/ui/smoke_portfolio.h"
+#include "qv_orbisk/road/smoke_portfolio.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qv_orbisk/shell/ui/smoke_search.h"
+#include "qv_orbisk/road/smoke_search.h"
 
 #include <wx/textctrl.h>
 

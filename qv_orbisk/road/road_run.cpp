@@ -1,6 +1,8 @@
-#include "qv_orbisk/shell/ui/road_run.h"
+#include "qv_orbisk/road/road_run.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -40,8 +42,10 @@
 #include "qv_orbisk/chart/ui/news_frame.h"
 #include "qv_orbisk/chart/ui/pattern_dialog.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
+#include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_formula.h"
@@ -103,8 +107,7 @@ void save_road_picture_in(const std::string& dir, const wxRect& area, const std:
 }
 
 void save_window_picture_of_area(const wxRect& area, const std::string& file) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  kit::ReadScreenArea(area).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+  kit::SaveScreenArea(area, file);
 }
 
 RoadLoginPage::RoadLoginPage(std::string user, std::string password, std::string picture,
@@ -665,7 +668,19 @@ std::string save_probe_picture(const qv2::RoadProbe* found, const std::string& f
     std::filesystem::create_directories(road_dir, ignored);
     target = road_dir + "/" + found->name + suffix + ".png";
   }
-  save_window_picture(*wxGetTopLevelParent(found->window), target);
+  wxWindow& top = *wxGetTopLevelParent(found->window);
+  wxRect area = top.GetScreenRect();
+  if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+      found->with_main_frame && main && main != &top && main->IsShown()) {
+    area = area.Union(main->GetScreenRect());
+    // Both painted as they are now, the window over the frame.
+    main->Refresh();
+    main->Update();
+    top.Raise();
+    top.Refresh();
+    top.Update();
+  }
+  save_window_picture_of_area(area, target);
   return target;
 }
 
@@ -1385,9 +1400,30 @@ std::string RoadChartLive::LastBar(CChartProFrame& frame, std::string& problem) 
   text << " " << provider->GetDataCycle() << " last bar: open " << open << " high " << high
        << " low " << low << " close " << close << "; day's range " << instrument.low_price << "-"
        << instrument.high_price;
+  // The bar's time beside the status bar's clock: the same period (or the one
+  // before, when nothing has traded in this one yet) whatever the machine's
+  // zone; a daily bar from 20:00 on counts into the next day.
+  const DataCycle cycle = provider->GetDataCycle();
+  const double bar_time = last(DataProvider::kBarTime);
+  const double clock = ole_date::from_time_t_utc(data_module::home_market_now());
+  const auto reading = [](double time) {
+    ole_date::Calendar c;
+    if (!ole_date::to_calendar(time, c)) return std::string("-");
+    char out[32];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
+                  c.minute, c.second);
+    return std::string(out);
+  };
+  text << "; bar time " << reading(bar_time) << ", market clock " << reading(clock);
+  const std::int64_t bar_period = cycle.PeriodIndex(bar_time);
+  const std::int64_t clock_period = cycle.PeriodIndex(clock);
+  const bool in_time = bar_period >= clock_period - 1 &&
+                       bar_period <= clock_period + (cycle.intraday() ? 0 : 1);
   const auto priced = [](double v) { return std::isfinite(v) && v != 0; };
   std::ostringstream why;
-  if (!priced(open) || !priced(high) || !priced(low) || !priced(close)) {
+  if (!in_time) {
+    why << "the last bar's time is not in the market clock's period";
+  } else if (!priced(open) || !priced(high) || !priced(low) || !priced(close)) {
     why << "a price of the last bar is 0 or missing";
   } else if (low > high || open < low || open > high || close < low || close > high) {
     why << "the last bar's open or close lies outside its own high and low";
@@ -1424,8 +1460,16 @@ RoadChartLive::State RoadChartLive::Step() {
   }
   const auto picture = [&] {
     std::ostringstream name;
-    if (const auto& provider = frame->Model().GetDataProvider())
-      name << "chart-" << frame->GetSymbol() << "-live-" << provider->GetDataCycle() << ".png";
+    if (const auto& provider = frame->Model().GetDataProvider()) {
+      name << "chart-" << frame->GetSymbol() << "-live-" << provider->GetDataCycle();
+      // A run in another machine zone keeps its own pictures beside the others.
+      if (const char* zone = std::getenv("TZ"); zone && *zone) {
+        std::string id = zone;
+        std::replace(id.begin(), id.end(), '/', '_');
+        name << "-TZ-" << id;
+      }
+      name << ".png";
+    }
     frame->Raise();
     frame->Update();
     save_road_picture_in(dir_, frame->GetScreenRect(), name.str());

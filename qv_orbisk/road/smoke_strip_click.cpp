@@ -1,4 +1,4 @@
-#include "qv_orbisk/shell/ui/smoke_strip_click.h"
+#include "qv_orbisk/road/smoke_strip_click.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "qv_orbisk/desktop/ui/announcement_dlg.h"
 #include "qv_orbisk/desktop/ui/display_container.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
-#include "qv_orbisk/shell/ui/road_run.h"
+#include "qv_orbisk/road/road_run.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qv_orbisk/shell/ui/road_fault.h"
+#include "qv_orbisk/road/road_fault.h"
 
 #include <cstdlib>
 #include <iostream>
