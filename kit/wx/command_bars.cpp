@@ -2,6 +2,7 @@
 
 #include "kit/prop_exchange.h"
 #include "kit/wx/control_popup.h"
+#include "kit/wx/default_attributes.h"
 
 #include <algorithm>
 
@@ -225,7 +226,8 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, const ToolBarLayout& layout,
                                 [](const ToolBarItem& item) { return item.text; });
   if (text) style |= wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT;
   wxAuiToolBar* bar = make ? make(*parent, style)
-                           : new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+                           : new CachedDefaultAttributes<wxAuiToolBar>(parent, wxID_ANY, wxDefaultPosition,
+                                                                wxDefaultSize, style);
   if (!bar) return nullptr;
   bar->SetName(PaneName(bar_id));
   bar->SetToolBitmapSize(wxSize(CommandIcons::kSize, CommandIcons::kSize));

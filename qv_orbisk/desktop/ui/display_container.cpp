@@ -377,6 +377,10 @@ bool CDisplayContainer::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   Bind(wxEVT_LEFT_UP, &CDisplayContainer::OnMouse, this);
   Bind(wxEVT_LEFT_DCLICK, &CDisplayContainer::OnMouse, this);
   Bind(wxEVT_MOTION, &CDisplayContainer::OnMouse, this);
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    event.Skip();
+    pointer_over_ = true;
+  });
   Bind(wxEVT_CONTEXT_MENU, &CDisplayContainer::OnContextMenu, this);
   const wxSize client = GetClientSize();
   tape_->OnSize(client.x, client.y);
@@ -412,12 +416,15 @@ void CDisplayContainer::OnSize(wxSizeEvent& event) {
 }
 
 void CDisplayContainer::OnScrollTimer() {
-  const bool cursor_on_strip = GetScreenRect().Contains(wxGetMousePosition());
-  if (tape_->OnTimer(cursor_on_strip)) Refresh(false);
+  // Where the pointer is takes round trips to the display server; it is
+  // asked only after the pointer came over the strip, until it has left.
+  if (pointer_over_) pointer_over_ = GetScreenRect().Contains(wxGetMousePosition());
+  if (tape_->OnTimer(pointer_over_)) Refresh(false);
 }
 
 void CDisplayContainer::OnMouse(wxMouseEvent& event) {
   event.Skip();
+  pointer_over_ = true;
   const int x = event.GetX(), y = event.GetY();
   if (event.GetEventType() == wxEVT_LEFT_DOWN) {
     tape_->OnLButtonDown(x, y);

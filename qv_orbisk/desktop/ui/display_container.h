@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/wx/default_attributes.h"
 #include "kit/wx/window_messages.h"
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
@@ -129,7 +130,7 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   std::string picture_problem_;
 };
 
-class CDisplayContainer : public wxControl {
+class CDisplayContainer : public kit::CachedDefaultAttributes<wxControl> {
  public:
   static constexpr unsigned kScrollTimer = 292;
 
@@ -159,6 +160,8 @@ class CDisplayContainer : public wxControl {
 
   std::unique_ptr<DisplayTape> tape_;
   kit::WindowMessageMap messages_{*this};
+  // The pointer came over the strip and has not been seen to leave it.
+  bool pointer_over_ = false;
 };
 
 // A strip owner's context menu from its entries (checked entries as check

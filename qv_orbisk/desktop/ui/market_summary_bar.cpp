@@ -90,22 +90,39 @@ void CMarketSummaryBar::detach() {
 void CMarketSummaryBar::on_records(InstrumentMonitor::const_iterator first,
                                    InstrumentMonitor::const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
-  label(kIndex).value_text = format_number(first->last_price, 2);
-  label(kChange).change_value = first->change;
-  label(kPercent).change_value = index_change_percent(first->change, first->prev_close);
-  if (GetHandle()) Refresh(true);
+  bool changed = SetValueText(kIndex, format_number(first->last_price, 2));
+  changed |= SetChangeValue(kChange, first->change);
+  changed |= SetChangeValue(kPercent, index_change_percent(first->change, first->prev_close));
+  if (changed && GetHandle()) Refresh(false);
 }
 
 void CMarketSummaryBar::on_records(MarketSummaryMonitor::const_iterator first,
                                    MarketSummaryMonitor::const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
   const MarketSummaryTexts texts = market_summary_texts(*first);
-  label(kValue).value_text = texts.value;
-  label(kVolume).value_text = texts.volume;
-  label(kGainers).value_text = texts.gainers;
-  label(kLosers).value_text = texts.losers;
-  label(kUnchanged).value_text = texts.unchanged;
-  if (GetHandle()) Refresh(true);
+  bool changed = SetValueText(kValue, texts.value);
+  changed |= SetValueText(kVolume, texts.volume);
+  changed |= SetValueText(kGainers, texts.gainers);
+  changed |= SetValueText(kLosers, texts.losers);
+  changed |= SetValueText(kUnchanged, texts.unchanged);
+  if (changed && GetHandle()) Refresh(false);
+}
+
+// Under live data most records change no text the bar shows (the value and
+// volume are rounded); the bar, and the toolbar and frame under it, are
+// painted again only when one does.
+bool CMarketSummaryBar::SetValueText(int which, const std::string& text) {
+  std::string& shown = label(which).value_text;
+  if (shown == text) return false;
+  shown = text;
+  return true;
+}
+
+bool CMarketSummaryBar::SetChangeValue(int which, double value) {
+  double& shown = label(which).change_value;
+  if (shown == value) return false;
+  shown = value;
+  return true;
 }
 
 void CMarketSummaryBar::on_market_index_changed() {

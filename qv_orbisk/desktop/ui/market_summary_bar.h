@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "kit/wx/default_attributes.h"
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
@@ -24,7 +25,7 @@ class TransactionStatistics;
 
 namespace qv2 {
 
-class CMarketSummaryBar : public TooltipWndBase<wxControl>,
+class CMarketSummaryBar : public TooltipWndBase<kit::CachedDefaultAttributes<wxControl>>,
                           public CodeObserverAdapter<InstrumentMonitor>,
                           public widget::LabelContainer,
                           public RefreshableUI,
@@ -60,6 +61,10 @@ class CMarketSummaryBar : public TooltipWndBase<wxControl>,
   void detach() override;
 
  private:
+  // Sets a label's figure; whether it changed.
+  bool SetValueText(int which, const std::string& text);
+  bool SetChangeValue(int which, double value);
+
   bool summary_subscribed_ = false;
 };
 

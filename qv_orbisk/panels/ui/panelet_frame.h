@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include "kit/wx/default_attributes.h"
 #include "kit/wx/window_messages.h"
 #include "qv_orbisk/panels/panelet_container.h"
 #include "qv_orbisk/panels/ui/docking_pane_manager.h"
@@ -26,18 +27,19 @@ long container_frame_style(long style);
 // which nothing here handles. The toolkit asks a frame to paint under every
 // pane that repaints, and each erase makes a drawing context that asks the
 // theme's styles for the window's font and colours (for a frame the dearest
-// part of a grid's paint under live data).
+// part of a grid's paint under live data); the docks' own paints ask the
+// theme once (CachedDefaultAttributes).
 constexpr wxBackgroundStyle kContainerFrameBackground = wxBG_STYLE_SYSTEM;
 
 // TContainer is the container's logic: PaneletContainer or one of the frames
 // built on it (panelet_frames.h); TManager the docking manager, the
 // program's or one derived from it.
 template <class TFrame, class TContainer = PaneletContainer, class TManager = CDockingPaneManager>
-class CWndPaneletContainerBase : public TFrame, public TContainer {
+class CWndPaneletContainerBase : public kit::CachedDefaultAttributes<TFrame>, public TContainer {
  public:
   template <class... Args>
   explicit CWndPaneletContainerBase(Args&&... args)
-      : TFrame(std::forward<Args>(args)...),
+      : kit::CachedDefaultAttributes<TFrame>(std::forward<Args>(args)...),
         TContainer(std::make_unique<TManager>()),
         messages_(*this) {
     TFrame::SetWindowStyleFlag(container_frame_style(TFrame::GetWindowStyleFlag()));

@@ -12,13 +12,14 @@
 #include <wx/colour.h>
 #include <wx/control.h>
 
+#include "kit/wx/default_attributes.h"
 #include "kit/wx/window_messages.h"
 
 namespace kit {
 class Canvas;
 }
 
-class CStaticTime : public wxControl {
+class CStaticTime : public kit::CachedDefaultAttributes<wxControl> {
  public:
   static constexpr unsigned kTimerId = 100;
   static constexpr int kPeriodMs = 1000;

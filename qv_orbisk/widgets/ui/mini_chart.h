@@ -11,6 +11,7 @@
 
 #include <wx/control.h>
 
+#include "kit/wx/default_attributes.h"
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/time_sales_group.h"
 #include "qv_orbisk/session/user_options.h"
@@ -38,7 +39,7 @@ class CMiniChartLabel : public LabelBase {
   std::vector<ChartPoint> points_;
 };
 
-class CMiniChartCtrl : public wxControl, public TimeSalesMonitor {
+class CMiniChartCtrl : public kit::CachedDefaultAttributes<wxControl>, public TimeSalesMonitor {
  public:
   // RGB(80, 80, 80).
   static constexpr std::uint32_t kBackground = 0x00505050;
