@@ -156,8 +156,10 @@ void picture_message_box(const kit::MessageBoxRequest& request, int answer) {
   wxTimer timer;
   int shown_ticks = 0;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* box = dynamic_cast<wxDialog*>(window);
+    // The newest modal dialog: this box, even where it opened over another
+    // (the market's announcement at the start).
+    for (auto* node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
+      auto* box = dynamic_cast<wxDialog*>(node->GetData());
       if (!box || !box->IsModal() || !box->IsShownOnScreen()) continue;
       // A few ticks on the display first, so that the picture is painted.
       if (++shown_ticks < 4) return;
