@@ -266,6 +266,26 @@ std::size_t CountEntries(wxFileConfig& config, const wxString& path) {
   return count;
 }
 
+// The settings of a file's bytes when they read whole; else none, and what
+// is wrong in `problem`.
+std::unique_ptr<wxFileConfig> ParseWholeSettings(std::string_view content, std::string& problem) {
+  // An editor's byte-order mark is no setting.
+  std::string_view text = content;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::size_t keys = 0;
+  problem = text.empty() ? "the file is empty" : TakeFrame(text);
+  if (problem.empty()) problem = CheckSettingsText(text, keys);
+  if (!problem.empty()) return nullptr;
+  auto config = ParseSettings(text);
+  // What the parser kept must be every key line: a key given twice would
+  // lose its first value at the next save.
+  if (CountEntries(*config, "/") != keys) {
+    problem = "a key is given twice";
+    return nullptr;
+  }
+  return config;
+}
+
 }  // namespace
 
 ProfileStore::ProfileStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -274,26 +294,31 @@ ProfileStore::ProfileStore(std::filesystem::path file) : file_(std::move(file)) 
   std::string content;
   read_ = ReadSettingsFile(file_, content, read_problem_);
   if (read_ == ReadState::kWhole) {
-    // An editor's byte-order mark is no setting.
-    std::string_view text = content;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::size_t keys = 0;
-    read_problem_ = text.empty() ? "the file is empty" : TakeFrame(text);
-    if (read_problem_.empty()) read_problem_ = CheckSettingsText(text, keys);
-    if (read_problem_.empty()) {
-      config_ = ParseSettings(text);
-      // What the parser kept must be every key line: a key given twice
-      // would lose its first value at the next save.
-      if (CountEntries(*config_, "/") != keys) read_problem_ = "a key is given twice";
-    }
-    if (read_problem_.empty()) {
+    config_ = ParseWholeSettings(content, read_problem_);
+    if (config_)
       last_good_ = std::move(content);
-    } else {
+    else
       read_ = ReadState::kDamaged;
-      config_.reset();
-    }
   }
+  opened_ = read_;
   if (!config_) config_ = ParseSettings({});
+}
+
+std::optional<std::time_t> ProfileStore::UseBackup() {
+  std::lock_guard lock(mutex_);
+  if (opened_ != ReadState::kDamaged && opened_ != ReadState::kUnreadable) return std::nullopt;
+  if (backup_used_) return std::nullopt;
+  const std::filesystem::path backup = BackupPathOf(file_);
+  std::string content, problem;
+  if (ReadWholeFile(backup, content, problem) != FileRead::kRead) return std::nullopt;
+  auto config = ParseWholeSettings(content, problem);
+  struct stat info {};
+  if (!config || ::stat(backup.c_str(), &info) != 0) return std::nullopt;
+  config_ = std::move(config);
+  // The copy is what the next save keeps as the backup again.
+  last_good_ = std::move(content);
+  backup_used_ = true;
+  return info.st_mtime;
 }
 
 ProfileStore::~ProfileStore() = default;

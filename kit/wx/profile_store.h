@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,12 @@ class ProfileStore : public SettingsStore {
   std::filesystem::path KeepDamagedAside(std::string* error = nullptr);
   // The copy of the last good file that each Flush() keeps beside it.
   std::filesystem::path GetBackupPath() const;
+  // For a file that did not read whole or could not be read: takes the
+  // settings of the last good copy (GetBackupPath()) when that reads whole,
+  // and gives the time it was written; none, the store staying as it is,
+  // otherwise. Once the damaged file is kept aside, the next Flush() writes
+  // these settings in its place; an unreadable file is still not written over.
+  std::optional<std::time_t> UseBackup();
 
   bool HasSection(std::string_view section) const;
   bool HasValue(std::string_view section, std::string_view key) const;
@@ -113,6 +120,8 @@ class ProfileStore : public SettingsStore {
   mutable std::mutex mutex_;
   std::unique_ptr<wxFileConfig> config_;
   ReadState read_ = ReadState::kMissing;
+  ReadState opened_ = ReadState::kMissing;  // how the file read at the opening
+  bool backup_used_ = false;
   std::string read_problem_;
   std::string flush_error_;
   // The bytes of the file as last read whole or written; what the backup

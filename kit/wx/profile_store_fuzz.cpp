@@ -1,6 +1,8 @@
 // A settings file of any bytes: every key that reads is kept by a save, and a
 // file that does not read whole is never written over (its bytes stay where
-// they are until they are kept aside, and then they are kept unchanged).
+// they are until they are kept aside, and then they are kept unchanged). The
+// same bytes as the last good copy beside a damaged file are taken only when
+// they read whole, and then as the file itself reads.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -77,9 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(file, std::ios::binary) << input;
 
   Values before;
+  bool whole = false;
   {
     kit::ProfileStore store(file);
     const State state = store.GetReadState();
+    whole = state == State::kWhole;
     Collect(store, "", before);
     if (state == State::kWhole) {
       store.WriteString("Fuzz", "Saved", "yes");
@@ -106,5 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(kept != after.end() && kept->second == value);
   }
   Check(again.ReadString("Fuzz", "Saved") == "yes");
+
+  for (const auto& entry : fs::directory_iterator(Folder())) fs::remove_all(entry.path());
+  const std::string damaged = "[Login\n";
+  std::ofstream(file, std::ios::binary) << damaged;
+  kit::ProfileStore store(file);
+  std::ofstream(store.GetBackupPath(), std::ios::binary) << input;
+  Check(store.GetReadState() == State::kDamaged);
+  const auto used = store.UseBackup();
+  Check(used.has_value() == whole);
+  Values copy;
+  Collect(store, "", copy);
+  Check(copy == (whole ? before : Values{}));
+  Check(Bytes(file) == damaged && Bytes(store.GetBackupPath()) == input);
   return 0;
 }

@@ -221,6 +221,79 @@ TEST_F(ProfileStoreTest, AFileThatCannotBeReadIsLeftAsItIs) {
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
+TEST_F(ProfileStoreTest, AFileThatDoesNotReadGivesWayToItsLastGoodCopy) {
+  const auto path = Home() / "settings.ini";
+  const auto backup = kit::ProfileStore(path).GetBackupPath();
+  const auto saved = [&](const std::string& user) {
+    kit::ProfileStore store(path);
+    store.WriteString("Login", "User", user);
+    EXPECT_TRUE(store.Flush()) << store.GetFlushError();
+  };
+  const struct {
+    const char* name;
+    std::string backup;  // empty: the good copy the saves leave
+    bool unreadable;
+    bool used;
+  } cases[] = {
+      {"damaged, good copy", "", false, true},
+      {"unreadable, good copy", "", true, true},
+      {"damaged, copy cut short", "; settings\n[Login]\nUser=first\n", false, false},
+      {"damaged, no copy", "-", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& file : FilesBeside(path))
+      if (file.filename().string().rfind("settings.ini", 0) == 0) std::filesystem::remove(file);
+    saved("first");
+    saved("second");  // the backup now holds "first"
+    if (c.backup == "-")
+      std::filesystem::remove(backup);
+    else if (!c.backup.empty())
+      qv::testing::WriteWholeFile(backup, c.backup);
+    const std::string copy =
+        std::filesystem::exists(backup) ? qv::testing::ReadWholeFile(backup) : "";
+    const std::string damaged = c.unreadable ? qv::testing::ReadWholeFile(path) : "[Login\n";
+    qv::testing::WriteWholeFile(path, damaged);
+    if (c.unreadable) {
+      ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    }
+    const std::time_t before = std::time(nullptr);
+    {
+      kit::ProfileStore store(path);
+      const auto used = store.UseBackup();
+      ASSERT_EQ(used.has_value(), c.used);
+      if (!c.used) {
+        EXPECT_TRUE(store.GetSections("").empty());
+        EXPECT_FALSE(store.SavesToFile());
+        continue;
+      }
+      EXPECT_LE(*used, before);
+      EXPECT_GT(*used, before - 60);
+      EXPECT_EQ(store.ReadString("Login", "User"), "first");
+      EXPECT_FALSE(store.UseBackup()) << "taken once";
+      store.WriteString("Login", "Password", "kept");
+      if (c.unreadable) {
+        // Still not written over, nor is the copy.
+        EXPECT_FALSE(store.Flush());
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(qv::testing::ReadWholeFile(path), damaged);
+        EXPECT_EQ(qv::testing::ReadWholeFile(backup), copy);
+        continue;
+      }
+      const auto aside = store.KeepDamagedAside();
+      ASSERT_FALSE(aside.empty());
+      ASSERT_TRUE(store.Flush()) << store.GetFlushError();
+      EXPECT_EQ(qv::testing::ReadWholeFile(aside), damaged);
+      EXPECT_EQ(qv::testing::ReadWholeFile(backup), copy);
+    }
+    kit::ProfileStore again(path);
+    EXPECT_EQ(again.GetReadState(), kit::ProfileStore::ReadState::kWhole);
+    EXPECT_EQ(again.ReadString("Login", "User"), "first");
+    EXPECT_EQ(again.ReadString("Login", "Password"), "kept");
+    EXPECT_FALSE(again.UseBackup()) << "a file that read whole is not replaced by its copy";
+  }
+}
+
 TEST_F(ProfileStoreTest, EachSaveKeepsTheFileItReplacesAsTheBackup) {
   const auto path = Home() / "settings.ini";
   kit::ProfileStore store(path);

@@ -69,12 +69,12 @@ std::vector<ContentChange> diff_contents(const CodeList& kept, const CodeList& n
     if (p < k) {
       const std::string& old = *kept_at++;
       if (old == *next_at) continue;
-      changes.emplace_back(ContentChange::kRemoved, old, pos, 0);
+      changes.push_back({ContentChange::kRemoved, old, pos, 0});
     }
-    changes.emplace_back(ContentChange::kAdded, *next_at, pos, 0);
+    changes.push_back({ContentChange::kAdded, *next_at, pos, 0});
   }
   for (; kept_at != kept.end(); ++kept_at)
-    changes.emplace_back(ContentChange::kRemoved, *kept_at, static_cast<int>(n), 0);
+    changes.push_back({ContentChange::kRemoved, *kept_at, static_cast<int>(n), 0});
   return changes;
 }
 

@@ -13,6 +13,7 @@
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
+#include "kit/file_replace.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/common/xml_document.h"
@@ -506,22 +507,10 @@ std::string LinkRecordStore::Save(const LinkRecord& record) const {
   if (folder_.empty()) return "the program has no state folder for the link's record";
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  const auto file = FileOf(record.path);
-  const auto temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << RecordText(record);
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temporary, ec);
-      return "the link's record cannot be written in " + folder_.string();
-    }
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return "the link's record cannot be written in " + folder_.string();
-  }
+  // Whole or not at all, as every file of the user's is replaced.
+  const std::string error = kit::ReplaceFileContents(FileOf(record.path), RecordText(record), 0600);
+  if (!error.empty())
+    return "the link's record cannot be written in " + folder_.string() + " (" + error + ")";
   return {};
 }
 

@@ -14,9 +14,15 @@ char* FrameCutter::prepare(std::size_t size) {
   prepared_ = buffer_.size();
   const std::size_t needed = prepared_ + size;
   if (needed > buffer_.capacity()) {
-    // A peer that never ends a frame is cut off at the cap; its buffer must
-    // not have doubled to twice the cap on the way there.
-    buffer_.reserve(std::max(needed, std::min(2 * buffer_.capacity(), cap_ + size)));
+    // Small frames grow the buffer geometrically. Past kGrowthLimit the
+    // buffer takes at once the most it can need (the cap and one read): a
+    // frame that never ends is then held once, not in each of the ever
+    // larger buffers it was copied through, which an allocator may keep
+    // (three times the cap at the end). The pages of that room that no byte
+    // reaches are never touched, so they cost no memory.
+    const std::size_t most = cap_ + size;
+    const std::size_t doubled = 2 * buffer_.capacity();
+    buffer_.reserve(std::max(needed, doubled > kGrowthLimit ? most : std::min(doubled, most)));
   }
   buffer_.resize(needed);
   return buffer_.data() + prepared_;

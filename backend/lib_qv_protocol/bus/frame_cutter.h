@@ -23,8 +23,10 @@ class FrameCutter {
       : delimiter_(delimiter), start_byte_(start), cap_(cap) {}
 
   // Room for `size` more bytes at the end; valid until the next call. The
-  // buffer grows geometrically but never past the cap and one read.
+  // buffer grows geometrically up to kGrowthLimit, then at once to the cap
+  // and one read, never past it.
   char* prepare(std::size_t size);
+  static constexpr std::size_t kGrowthLimit = std::size_t{1} << 20;
   // `count` of the prepared bytes arrived (the rest of the room is dropped).
   void commit(std::size_t count);
 

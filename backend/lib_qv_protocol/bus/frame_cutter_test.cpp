@@ -101,6 +101,25 @@ TEST(FrameCutterTest, TheBufferNeverGrowsPastTheCapAndOneRead) {
   EXPECT_GT(cutter.rest().size(), kCap);
 }
 
+TEST(FrameCutterTest, AFrameWithoutEndIsHeldOnceUpToTheCap) {
+  // As the socket reads: 64 KiB at a time against a 64 MiB cap. Every
+  // buffer the bytes went through may stay with the allocator, so what a
+  // frame that never ends costs is the sum of them: near the cap, not a
+  // multiple of it.
+  constexpr std::size_t kCap = 64u << 20;
+  constexpr std::size_t kRead = 64u << 10;
+  FrameCutter cutter('|', kCap);
+  std::size_t held = 0, last = 0;
+  while (!cutter.over_cap()) {
+    std::memset(cutter.prepare(kRead), 'x', kRead);
+    cutter.commit(kRead);
+    EXPECT_FALSE(cutter.next());
+    if (cutter.reserved() != last) held += last = cutter.reserved();
+  }
+  EXPECT_LE(held, kCap + kRead + 2 * FrameCutter::kGrowthLimit);
+  EXPECT_LE(cutter.reserved(), kCap + kRead);
+}
+
 TEST(FrameCutterTest, ReleaseGivesTheMemoryBack) {
   FrameCutter cutter('|', 1 << 20);
   char* room = cutter.prepare(100000);

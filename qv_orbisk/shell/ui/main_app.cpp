@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -124,8 +125,10 @@ void picture_message_box(const kit::MessageBoxRequest& request, int answer) {
   wxTimer timer;
   int shown_ticks = 0;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* box = dynamic_cast<wxDialog*>(window);
+    // The newest modal dialog: this box, even where it opened over another
+    // (the market's announcement at the start).
+    for (auto* node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
+      auto* box = dynamic_cast<wxDialog*>(node->GetData());
       if (!box || !box->IsModal() || !box->IsShownOnScreen()) continue;
       // A few ticks on the display first, so that the picture is painted.
       if (++shown_ticks < 4) return;
@@ -205,7 +208,8 @@ void store_auto_connect_off() {
 
 // Settings that could not be read are never lost to the start with defaults:
 // a damaged file goes aside under a name of its own, an unreadable one stays
-// and is not written over. The user is told once, here.
+// and is not written over, and the last good copy kept beside the file is
+// used where there is one. The user is told once, here.
 void report_settings_read(kit::ProfileStore& store) {
   using State = kit::ProfileStore::ReadState;
   const State state = store.GetReadState();
@@ -215,12 +219,22 @@ void report_settings_read(kit::ProfileStore& store) {
   std::string move_error;
   const std::filesystem::path aside =
       state == State::kDamaged ? store.KeepDamagedAside(&move_error) : std::filesystem::path();
+  const std::optional<std::time_t> copy = store.UseBackup();
+  std::string starts = "the program starts with defaults";
+  if (copy) {
+    std::tm local{};
+    ::localtime_r(&*copy, &local);
+    char when[32];
+    std::strftime(when, sizeof when, "%d-%b-%Y %H:%M:%S", &local);
+    starts = std::string("the last good copy of ") + when + " is used";
+  }
   std::string text = "Your settings could not be read from " + file + " (" + problem + ").\n\n";
   if (!aside.empty()) {
-    text += "The file is kept as " + aside.string() + "; the program starts with defaults.";
+    text += "The file is kept as " + aside.string() + "; " + starts + ".";
   } else {
     if (!move_error.empty()) text += "It could not be kept aside (" + move_error + "). ";
-    text += "The program starts with defaults and saves nothing over the file.";
+    starts[0] = 'T';
+    text += starts + (copy ? "; the program" : " and") + " saves nothing over the file.";
   }
   kit::ShowWarning(text);
 }

@@ -452,6 +452,46 @@ TEST_F(MainAppTest, DamagedSettingsAreKeptAndTheUserIsToldOnce) {
   }
 }
 
+TEST_F(MainAppTest, DamagedSettingsGiveWayToTheirLastGoodCopy) {
+  SetMultiple(0);  // a second save: the copy beside the file holds the login
+  const fs::path backup = kit::ProfileStore(SettingsFile()).GetBackupPath();
+  ASSERT_TRUE(fs::exists(backup));
+  const std::string good = Settings();
+  const std::string half = good.substr(0, good.size() / 2);
+  qv::testing::WriteWholeFile(SettingsFile(), half);
+  const fs::path pictures = Home() / "pictures";
+  fs::create_directories(pictures);
+  auto app = Start({{"QV_SMOKE", "1"}, {"QV_MESSAGE_PICTURES", pictures.string()}}, "copy");
+  ASSERT_EQ(app->Wait(), 0) << app->Err();
+  const std::string err = app->Err();
+  // Told once, with the copy's time; and the saved login of the copy is used.
+  const std::string told = "Warning: Your settings could not be read from ";
+  ASSERT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_EQ(err.find(told, err.find(told) + 1), std::string::npos) << "told twice: " << err;
+  const auto used = err.find("; the last good copy of ");
+  ASSERT_NE(used, std::string::npos) << err;
+  EXPECT_NE(err.find(" is used.", used), std::string::npos) << err;
+  EXPECT_EQ(app->Out(), "logged in as alice\n") << err;
+  ASSERT_TRUE(fs::exists(pictures / "message-1.png")) << err;
+  fs::create_directories(qv::testing::gui::ScreenshotFolder());
+  fs::copy_file(pictures / "message-1.png",
+                qv::testing::gui::ScreenshotFolder() / "main_app_settings_from_last_good_copy.png",
+                fs::copy_options::overwrite_existing);
+  // The damaged file is kept aside, and the file is whole again.
+  const std::string kept = "The file is kept as ";
+  const auto at = err.find(kept);
+  ASSERT_NE(at, std::string::npos) << err;
+  const fs::path aside = err.substr(at + kept.size(), err.find(';', at) - at - kept.size());
+  EXPECT_EQ(qv::testing::ReadWholeFile(aside), half);
+  // The saves of the run keep a whole file as the copy, the login in it.
+  kit::ProfileStore kept_copy(backup);
+  EXPECT_EQ(kept_copy.GetReadState(), kit::ProfileStore::ReadState::kWhole);
+  EXPECT_EQ(kept_copy.ReadInteger("Connection", "AutoConnect"), 1);
+  EXPECT_EQ(kit::ProfileStore(SettingsFile()).GetReadState(),
+            kit::ProfileStore::ReadState::kWhole);
+  EXPECT_EQ(Setting("AutoConnect"), 1);
+}
+
 TEST_F(MainAppTest, ASaveThatFailsAtTheCloseIsSaid) {
   // The backup cannot be written where a folder stands: the save fails.
   fs::create_directory(kit::ProfileStore(SettingsFile()).GetBackupPath());
