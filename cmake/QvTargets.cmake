@@ -114,7 +114,8 @@ function(_qv_unity_groups target files)
   # inside it; GCC warns of that for a class in an included file, which every
   # file of a batch is.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files}
+    ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py)
 endfunction()
 
 function(qv_folder lib)

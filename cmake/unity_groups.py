@@ -19,6 +19,9 @@ import sys
 KEYWORD = re.compile(r"^(?:template\s*<.*>\s*)?(?:class|struct|union|enum(?:\s+class)?)\s+(\w+)")
 ALIAS = re.compile(r"^(?:template\s*<.*>\s*)?using\s+(\w+)\s*=")
 USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;")
+# A file-wide using-declaration ("using a::kNaN;") brings the name in as a
+# definition of the file's own would.
+USING_DECLARATION = re.compile(r"^using\s+(?!namespace\b)[\w:]*::(\w+)\s*;")
 MACRO = re.compile(r"^#\s*define\s+(\w+)")
 # The enumerators of a plain enum written on one line belong to the namespace.
 PLAIN_ENUM = re.compile(r"^enum\s+(?!class)(?:\w+\s*)?(?::\s*[\w:]+\s*)?\{([^}]*)\}")
@@ -73,7 +76,8 @@ def names_of(path):
             # The same alias twice is allowed; one name for two types is not.
             names.add("alias:" + alias.group(1) + "=" + " ".join(line.split()))
             continue
-        for pattern, tag in ((KEYWORD, ""), (MACRO, "#"), (USING_NAMESPACE, "ns:")):
+        for pattern, tag in ((KEYWORD, ""), (MACRO, "#"), (USING_NAMESPACE, "ns:"),
+                             (USING_DECLARATION, "")):
             match = pattern.match(line)
             if match:
                 names.add(tag + match.group(1))

@@ -12,6 +12,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/formula/visual_attribute.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
 
@@ -381,8 +382,6 @@ void CDrawObjList::SetToolIcon(int iconId, int commandId) {
 // ---- CDrawObjProperties ----------------------------------------------------
 
 namespace {
-
-constexpr int kNoColor = 0x00FFFFFF;
 
 std::vector<widget::LevelList::DoubleLevel> to_rows(const std::vector<RatioLevel>& levels) {
   std::vector<widget::LevelList::DoubleLevel> rows;
