@@ -152,7 +152,8 @@ class InstrumentChannelLiveTest
 };
 
 TEST_F(InstrumentChannelLiveTest, ListenersComeAndGoAndTheSubscriptionFollowsThem) {
-  for (int i = 0; i < 50; ++i) generator_->step();
+  // A morning of trading: the top list holds only counters that traded.
+  for (int i = 0; i < 600; ++i) generator_->step();
   InstrumentChannel channel("_TOP_A_STOCKS.SI", "Top");
   HeardListener first;
   channel.attach(&first);

@@ -60,7 +60,9 @@ class InstrumentQueryTest : public testing::MarketDataTest {
 };
 
 TEST_F(InstrumentQueryTest, ARankedListReachesItsMonitorsWholeAtEveryChange) {
-  for (int i = 0; i < 100; ++i) generator_->step();  // some volume before the list opens
+  // A morning of trading before the list opens: the top list holds only
+  // counters that traded.
+  for (int i = 0; i < 600; ++i) generator_->step();
   const InstrumentQuerySubscription key("_TOP_A_STOCKS.SI", kMarketList);
   Recorder<InstrumentQueryMonitor> first;
   Recorder<InstrumentQueryMonitor> second;
@@ -121,7 +123,9 @@ TEST_F(InstrumentQueryTest, ListsOfEveryKindAreAnsweredAndAnEmptiedListIsToldAsE
     mediator_.unsubscribe_instrument_query(monitor);
   }
 
-  // A reply without members after a list with members empties the views.
+  // A reply without members after a list with members empties the views (a
+  // top list has members once counters have traded).
+  for (int i = 0; i < 600; ++i) generator_->step();
   Recorder<InstrumentQueryMonitor> monitor;
   const InstrumentQuerySubscription key("_TOP_A_STOCKS.SI", kMarketList);
   ASSERT_TRUE(mediator_.subscribe_instrument_query(key, monitor));

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -540,9 +541,14 @@ TEST_F(MainAppTest, AnOpenedChannelIsWatchedUntilAPriceChangesOrTheRunFailsWithT
   auto moving = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_OPEN_CHANNEL", "_TOP_A_COUNTERS.SI"}}, "moving");
   EXPECT_EQ(moving->Wait(), 0) << moving->Err();
   const std::string out = moving->Out();
-  const std::string report = "logged in as alice\nchannel _TOP_A_COUNTERS.SI: 18 rows, ";
-  ASSERT_EQ(out.rfind(report, 0), 0u) << out;
-  EXPECT_GT(std::stoi(out.substr(report.size())), 0) << out;
+  // The list holds the counters that traded (how many the stand-in's morning
+  // leaves is its own), and its cells changed.
+  std::smatch report;
+  ASSERT_TRUE(std::regex_search(
+      out, report, std::regex("^logged in as alice\nchannel _TOP_A_COUNTERS\\.SI: ([0-9]+) rows, ([0-9]+)")))
+      << out;
+  EXPECT_GT(std::stoi(report[1].str()), 10) << out;
+  EXPECT_GT(std::stoi(report[2].str()), 0) << out;
 
   auto missing = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_OPEN_CHANNEL", "NO_SUCH.SI"}}, "missing");
   EXPECT_EQ(missing->Wait(), 1) << missing->Err();
@@ -559,9 +565,9 @@ TEST_F(MainAppTest, AnOpenedChannelIsWatchedUntilAPriceChangesOrTheRunFailsWithT
                       {"QV_SMOKE_CHANNEL_WAIT", "2"}},
                      "still");
   EXPECT_EQ(still->Wait(), 1) << still->Err();
-  EXPECT_NE(still->Err().find(
-                "open channel: no price of \"_TOP_A_COUNTERS.SI\" (18 rows) changed within 2 s"),
-            std::string::npos)
+  EXPECT_TRUE(std::regex_search(
+      still->Err(),
+      std::regex("open channel: no price of \"_TOP_A_COUNTERS\\.SI\" \\([0-9]+ rows\\) changed within 2 s")))
       << still->Err();
 }
 
