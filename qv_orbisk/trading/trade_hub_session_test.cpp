@@ -436,10 +436,14 @@ TEST_F(TradeHubClientTest, HubSilenceEndsTheLogon) {
   hub_->set_silent(true);
   EXPECT_TRUE(
       WaitUntil([&] { return client_->GetLoginState() == CTradeSystemManager::kLoggedOut; }));
-  EXPECT_TRUE(WaitUntil([&] { return !listener_.events.items().empty(); }));
-  std::vector<std::string> events = listener_.events.items();
-  std::erase(events, "P");
-  EXPECT_EQ(events, std::vector<std::string>{
+  // Heartbeats ("P") may come in before the loss is told.
+  const auto told = [&] {
+    std::vector<std::string> events = listener_.events.items();
+    std::erase(events, "P");
+    return events;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return !told().empty(); }));
+  EXPECT_EQ(told(), std::vector<std::string>{
                         "lost: the trade hub closed the connection or was silent too long"});
 }
 
