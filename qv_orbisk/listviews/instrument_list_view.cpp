@@ -501,7 +501,9 @@ std::int64_t ScanClockNow() {
   if (const auto& hook = GetInstrumentViewHooks().server_time) return hook();
   // A clock of its own would read the machine's time until the server's
   // next stamp came, so that a first list got another time than the next.
-  return qv::get_instance<MarketTimerImpl>().GetServerTime();
+  // The home market's time, as the status bar's clock and the server's
+  // result times ("Result last updated") are shown.
+  return qv::get_instance<MarketTimerImpl>().GetMarketNow(qv::SI);
 }
 
 std::int64_t CInstrumentListViewBase::ParseResultTime(const std::string& text) {
