@@ -92,6 +92,16 @@ std::string InstrumentName(const std::string& code) {
   return CDataMediator::instance().instrument_engine().get_instrument(code).short_name;
 }
 
+// The cells of the alert's row as the list shows them.
+void FillRow(const data_module::Alert& alert, R::Row& cells) {
+  const std::string name = InstrumentName(alert.code);
+  std::int64_t local = alert.date_time;
+  data_module::shift_to_market_time(local, static_cast<int>(qv::market_of_instrument(alert.code)));
+  const std::string condition = CAlertManager::GetInstance()->GetConditionText(
+      alert.condition, alert.folder_id, R::DisplayName(name, alert.code));
+  R::FillAlertCells(alert, name, condition, local, cells);
+}
+
 std::int64_t MoveReplySetting() {
   try {
     auto px = kit::ApplicationSettings().OpenSection(AlertSettings::kSection, true);
@@ -114,13 +124,7 @@ void CAlertListView::AlertRowObserver::on_records(const_iterator first, const_it
   const auto it = std::find_if(
       first, last, [this](const data_module::Alert& alert) { return alert.id == alert_id_; });
   if (it == last) return;
-  const data_module::Alert& alert = *it;
-  const std::string name = InstrumentName(alert.code);
-  std::int64_t local = alert.date_time;
-  data_module::shift_to_market_time(local, static_cast<int>(qv::market_of_instrument(alert.code)));
-  const std::string condition = CAlertManager::GetInstance()->GetConditionText(
-      alert.condition, alert.folder_id, R::DisplayName(name, alert.code));
-  R::FillAlertCells(alert, name, condition, local, cells_);
+  FillRow(*it, cells_);
   if (callback_) callback_(std::to_string(alert_id_), cells_);
 }
 
@@ -206,6 +210,11 @@ void CAlertListView::SetupReport() {
 
 void CAlertListView::BuildRowValues(Row& row, const std::string& code) {
   row = R::NewRow(code, GetRowCount() + 1);
+  // The alert that brought the row is in the manager's copy already: the row
+  // shows it at once, not only once the alert store hands it over at its
+  // next tick (nor blank for as long as the connection is down).
+  if (const data_module::Alert* alert = CAlertManager::GetInstance()->FindAlert(ParseId(code)))
+    FillRow(*alert, row);
 }
 
 std::unique_ptr<AttachableObserver> CAlertListView::CreateRowObserver(const std::string& code,

@@ -247,6 +247,16 @@ RoadFault::State RoadFault::Tick() {
       }
       repainted_ = false;
       hooks_.picture("fault-" + fault_);
+      if (is_write_break_case(fault_)) {
+        // The alert list, open, reads as the alerts while the connection is
+        // down, the new one among them.
+        const qv2::RoadProbe* list = qv2::FindRoadProbe(0, "alert-list");
+        if (list && list->ready && !list->ready()) {
+          std::cerr << "fault " << fault_ << ": the alert list's rows are blank while the "
+                    << "connection is down" << std::endl;
+          return State::kFailed;
+        }
+      }
       if (fault_ == "cut-kept-restart") {
         // The user closes the terminal with the alert still waiting; the
         // next start must send it (the run's second start).
