@@ -186,19 +186,15 @@ RoadFault::State RoadFault::Tick() {
         phase_ = 4;
         return State::kWaiting;
       }
-      if (fault_.rfind("cut-kept", 0) == 0 || is_write_break_case(fault_))
+      if (fault_.rfind("cut-kept", 0) == 0 || is_write_break_case(fault_)) {
+        // The count before the break is the server's whole list, not the
+        // part of it that has come by the login.
+        if (!CAlertManager::GetInstance()->HasWholeList()) return State::kWaiting;
         g_alerts_before = CAlertManager::GetInstance()->GetAlertCount();
+      }
       if (is_write_break_case(fault_)) {
-        // The demo user's alerts are counted once they have come (the demo
-        // has some); then the stand-in breaks the connection at the change
-        // made here: before it is applied, or once it is and before its
-        // answer goes out.
-        if (since_ == std::chrono::steady_clock::time_point{}) since_ = std::chrono::steady_clock::now();
-        if (g_alerts_before == 0) {
-          if (std::chrono::steady_clock::now() - since_ <= kRecoveryLimit) return State::kWaiting;
-          std::cerr << "fault " << fault_ << ": the demo user's alerts never came" << std::endl;
-          return State::kFailed;
-        }
+        // The stand-in breaks the connection at the change made here: before
+        // it is applied, or once it is and before its answer goes out.
         const std::string code = singapore_code_named("D05");
         if (code.empty()) {
           std::cerr << "fault " << fault_ << ": the market lists no D05" << std::endl;
