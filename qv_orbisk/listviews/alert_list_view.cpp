@@ -17,6 +17,7 @@
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/alert_channel.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
@@ -100,6 +101,17 @@ void FillRow(const data_module::Alert& alert, R::Row& cells) {
   const std::string condition = CAlertManager::GetInstance()->GetConditionText(
       alert.condition, alert.folder_id, R::DisplayName(name, alert.code));
   R::FillAlertCells(alert, name, condition, local, cells);
+}
+
+// The alert of the id as the alert store holds it (the rows' observers get
+// it from there at the store's next tick), else as the alert manager does;
+// null when neither has it.
+const data_module::Alert* StoredAlert(std::int64_t id) {
+  if (const auto* group = CDataMediator::instance().alert_engine().find_group({})) {
+    for (const data_module::Alert& alert : group->store().records())
+      if (alert.id == id) return &alert;
+  }
+  return CAlertManager::GetInstance()->FindAlert(id);
 }
 
 std::int64_t MoveReplySetting() {
@@ -210,11 +222,11 @@ void CAlertListView::SetupReport() {
 
 void CAlertListView::BuildRowValues(Row& row, const std::string& code) {
   row = R::NewRow(code, GetRowCount() + 1);
-  // The alert that brought the row is in the manager's copy already: the row
-  // shows it at once, not only once the alert store hands it over at its
-  // next tick (nor blank for as long as the connection is down).
-  if (const data_module::Alert* alert = CAlertManager::GetInstance()->FindAlert(ParseId(code)))
-    FillRow(*alert, row);
+  // The alert that brought the row is stored already: the row shows it at
+  // once, not blank until the store hands it to the row's observer at its
+  // next tick (a second later, or the whole outage when the connection
+  // broke in between).
+  if (const data_module::Alert* alert = StoredAlert(ParseId(code))) FillRow(*alert, row);
 }
 
 std::unique_ptr<AttachableObserver> CAlertListView::CreateRowObserver(const std::string& code,
