@@ -69,14 +69,6 @@ void set_waiting_alert(const std::string& code, const char* description) {
   CAlertManager::GetInstance()->CreateAlert(alert);
 }
 
-// The alerts are counted while the connection is good, before the cut.
-void set_alert_while_down(const std::string& fault) {
-  set_waiting_alert("D05.SI", kAlertSetWhileDown);
-  std::cout << "fault " << fault << ": an alert set while the connection is down, "
-            << data_module::QueryPump::instance().kept_write_count()
-            << " change(s) waiting for the server" << std::endl;
-}
-
 // The code of the Singapore stock a trader knows as `name`; empty when the
 // market lists none.
 std::string singapore_code_named(const std::string& name) {
@@ -84,6 +76,17 @@ std::string singapore_code_named(const std::string& name) {
        CDataMediator::instance().instrument_engine().get_instruments_of_market(static_cast<int>(qv::SI)))
     if (entry.short_name == name) return entry.code;
   return {};
+}
+
+// The alerts are counted while the connection is good, before the cut.
+void set_alert_while_down(const std::string& fault) {
+  // On a stock the market lists, so that its row shows the name a trader
+  // knows, as the other rows do.
+  const std::string code = singapore_code_named("D05");
+  set_waiting_alert(code.empty() ? "D05.SI" : code, kAlertSetWhileDown);
+  std::cout << "fault " << fault << ": an alert set while the connection is down, "
+            << data_module::QueryPump::instance().kept_write_count()
+            << " change(s) waiting for the server" << std::endl;
 }
 
 // When a start-up case's peer went bad, and whether its splash was pictured.
