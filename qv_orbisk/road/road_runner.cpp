@@ -814,7 +814,7 @@ void RoadRunner::WatchRoadCommand() {
     const std::string live = env_text("QV_SMOKE_CHART_LIVE");
     chart_live_ = std::make_unique<RoadChartLive>(
         *chart, std::chrono::seconds(std::max(0, std::atoi(live.c_str()))),
-        env_text("QV_SMOKE_ROAD_DIR"));
+        env_text("QV_SMOKE_ROAD_DIR"), env_flag("QV_SMOKE_CHART_SPLIT"));
     return;
   }
   EndSmokeRun(true);

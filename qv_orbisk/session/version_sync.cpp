@@ -128,7 +128,7 @@ void WriteSynced(const std::string& folder, long long revision,
                  const std::map<std::string, std::string>& contents) {
   std::string text = std::to_string(revision) + "\n";
   for (const auto& [name, content] : contents) text += name + "\t" + Digest(content) + "\n";
-  write_template_file((fs::path(folder) / kSyncedFileName).string(), text);
+  write_template_note((fs::path(folder) / kSyncedFileName).string(), text);
 }
 
 // The kind folder's template files read once (name without ".xml" -> content).
@@ -786,8 +786,7 @@ bool read_local_revision(const std::string& kind, long long& revision, const std
 bool write_local_revision(const std::string& kind, long long revision, const std::string& user) {
   const std::string path = get_revision_file_path(kind);
   if (path.empty()) return false;
-  return write_template_file(path,
-                             std::to_string(revision) + "\n" + Base64(user));
+  return write_template_note(path, std::to_string(revision) + "\n" + Base64(user));
 }
 
 std::string get_kind_folder(const std::string& kind) {
