@@ -108,6 +108,29 @@ TEST_F(ReportControlTest, TheWheelScrollsSidewaysAndHomeGoesBackToTheFirstColumn
   EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(scrolled));
 }
 
+// A grid squeezed smaller than its bars (a sliver of a pane, a window in its
+// first layout) shows none rather than bars shorter than their sliders,
+// which the toolkit logs as criticals; given room again, its bars are back.
+TEST_F(ReportControlTest, AGridSqueezedSmallerThanItsBarsShowsNoneAndTheToolkitLogsNothing) {
+  auto* scrolled = GTK_SCROLLED_WINDOW(control->GetBody()->GetHandle());
+  ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
+  const int before = gui::ToolkitCriticals();
+  for (const wxSize size : {wxSize(20, 200), wxSize(60, 60), wxSize(300, 30), wxSize(20, 30),
+                            wxSize(1, 1), wxSize(500, 300)}) {
+    frame->SetClientSize(size);
+    frame->SendSizeEvent();
+    gui::Flush();
+    frame->Update();
+    gui::Flush();
+    EXPECT_EQ(gui::ToolkitCriticals(), before) << size.x << " x " << size.y;
+  }
+  GtkPolicyType horizontal = GTK_POLICY_NEVER, vertical = GTK_POLICY_NEVER;
+  gtk_scrolled_window_get_policy(scrolled, &horizontal, &vertical);
+  EXPECT_EQ(horizontal, GTK_POLICY_AUTOMATIC);
+  EXPECT_EQ(vertical, GTK_POLICY_AUTOMATIC);
+  EXPECT_TRUE(gtk_widget_get_visible(gtk_scrolled_window_get_vscrollbar(scrolled)));
+}
+
 // Columns brought into view with the least scrolling: as many columns
 // before them as fit stay, and of a block wider than the view its last
 // column shows.

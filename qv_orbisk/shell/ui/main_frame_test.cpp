@@ -520,7 +520,10 @@ TEST_F(MainFrameTest, CommandsMessagesAndHooks) {
   EXPECT_EQ(added->get_pane_id(), 109003);
   EXPECT_TRUE(frame->pane_manager().IsFloating(109003));
   wxCommandEvent reset(wxEVT_MENU, COrbiskMainFrame::kResetScreen);
-  frame->ProcessWindowEvent(reset);
+  {
+    kit::ScopedMessageBoxCapture yes(wxID_YES);
+    frame->ProcessWindowEvent(reset);
+  }
   ASSERT_EQ(frame->size(), 3u);
   int id = 109000;
   for (const PaneletPtr& p : *frame) EXPECT_EQ(p->get_pane_id(), id++);
@@ -789,8 +792,32 @@ TEST_F(FrameCommandTest, PanelCommandsAddFloatingPanelsAndTheDefaultOnesToggleIn
   }
 
   // Resetting the screen leaves the three default panels.
+  kit::ScopedMessageBoxCapture yes(wxID_YES);
   Send(COrbiskMainFrame::kResetScreen);
   EXPECT_EQ(PaneIds(), (std::vector<int>{109000, 109001, 109002}));
+}
+
+// Reset Screen closes every window, the trading window among them: the user
+// is asked first, and No leaves the screen as it is.
+TEST_F(FrameCommandTest, ResetScreenAsksBeforeItClosesTheWindows) {
+  UserPrivileges::instance().SetPrivileges(Bits({}), Bits({56}), "");
+  Send(COrbiskMainFrame::kTradingPanel);
+  Send(320);
+  ASSERT_EQ(frame->size(), 5u);
+  const std::vector<int> before = PaneIds();
+  struct Case {
+    int answer;
+    std::vector<int> panes;
+  } cases[] = {{wxID_NO, before}, {wxID_YES, {109000, 109001, 109002}}};
+  for (const Case& c : cases) {
+    kit::ScopedMessageBoxCapture boxes(c.answer);
+    Send(COrbiskMainFrame::kResetScreen);
+    ASSERT_EQ(boxes.Shown().size(), 1u) << c.answer;
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "Reset the screen to its default layout?\nEvery open window will be closed.");
+    EXPECT_EQ(boxes.Shown()[0].style & wxYES_NO, wxYES_NO);
+    EXPECT_EQ(PaneIds(), c.panes) << c.answer;
+  }
 }
 
 TEST_F(FrameCommandTest, AlertsOpenTheirChannelOnlyWithTheRight) {
@@ -901,7 +928,10 @@ TEST_F(FrameCommandTest, TheTradingPanelOpensOnceAndAgainAfterItWentAway) {
 
   // After a reset other panels get the old pane ids; the one with the
   // trading panel's id is no trading panel, so the command opens one.
-  Send(COrbiskMainFrame::kResetScreen);
+  {
+    kit::ScopedMessageBoxCapture yes(wxID_YES);
+    Send(COrbiskMainFrame::kResetScreen);
+  }
   while (frame->size() < 6u && !frame->get_panelet(second)) Send(COrbiskMainFrame::kAddFrame);
   ASSERT_NE(frame->get_panelet(second), nullptr);
   const std::size_t before = frame->size();

@@ -34,10 +34,12 @@ bool CPopupReportCtrl::SetupColumns() {
     int width;
     bool sortable;
   };
-  static const Column kColumns[] = {{kMarket, "Market", 60, true},
+  // Shares of the drop-down's width: the market's name ("BURSA DT") and the
+  // whole code ("MD0019W.MY") fit in theirs.
+  static const Column kColumns[] = {{kMarket, "Market", 70, true},
                                     {kShortName, "Short Name", 80, false},
                                     {kFullName, "Full Name", 120, false},
-                                    {kCode, "Code", 50, false}};
+                                    {kCode, "Code", 100, false}};
   for (const Column& c : kColumns) {
     AddColumn(widget::ReportColumn(std::make_unique<widget::CTextRecordItem>(), c.cell, c.caption,
                                    c.width, true, -1, c.sortable),
