@@ -8,6 +8,7 @@
 // by integer division) does so much less that its ratio said nothing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,14 @@
 #include "qv_orbisk/common/ole_date.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds of one iteration since `start`.
+double MillisecondsEach(Clock::time_point start, const benchmark::State& state) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+         static_cast<double>(state.iterations());
+}
 
 constexpr int kDays = 250;
 constexpr int kMinutesPerDay = 400;  // 09:00 to 15:40
@@ -65,15 +74,14 @@ Year& year() {
 void BM_EveryCycleFromAYearOfMinutes(benchmark::State& state) {
   Year& y = year();
   std::size_t bars = 0;
+  const auto start = Clock::now();
   for (auto _ : state) {
     y.provider->ClearDerivedSeries();
     for (const DataCycle& c : kCycles) bars += y.provider->BarsOf(c).size();
     benchmark::DoNotOptimize(bars);
   }
   state.counters["minute_bars"] = static_cast<double>(y.minutes.size());
-  state.counters["vs_budget"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 0.020,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["vs_budget"] = MillisecondsEach(start, state) / 20.0;
 }
 BENCHMARK(BM_EveryCycleFromAYearOfMinutes)->Unit(benchmark::kMillisecond);
 
@@ -81,6 +89,7 @@ void BM_OneCycleAfterALiveBatch(benchmark::State& state) {
   Year y;  // its own provider: the live bars grow
   double t = y.minutes.back().time + 1.0 / 1440;
   std::vector<BarRecord> batch(20);
+  const auto start = Clock::now();
   for (auto _ : state) {
     for (BarRecord& r : batch) {
       r = bar(t, 12, 1);
@@ -89,9 +98,7 @@ void BM_OneCycleAfterALiveBatch(benchmark::State& state) {
     y.provider->AddLiveTrades(batch);
     benchmark::DoNotOptimize(y.provider->BarsOf({MINUTE, 1}).size());
   }
-  state.counters["vs_budget"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 0.002,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["vs_budget"] = MillisecondsEach(start, state) / 2.0;
 }
 BENCHMARK(BM_OneCycleAfterALiveBatch)->Unit(benchmark::kMillisecond);
 

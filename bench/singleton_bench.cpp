@@ -1,7 +1,7 @@
 // The fast path of the service getters, which quote observers call for every
 // update: one acquire load once the object exists. Run with 1 and 8 threads,
 // real time, so that the rate is the total over all threads; "ns_per_call"
-// is the time of one call on its thread and "vs_budget" that time over the
+// is the processor time of one call on its thread and "vs_budget" that over the
 // budget of 2 ns, a few loads: quote observers call a getter or two per
 // update, and a getter must stay far below the update's own work. Beside it,
 // for reference, a plain pointer read and a function-local static (the
@@ -10,8 +10,7 @@
 // the loops around them, and the two reads were timed in loops of their
 // own.
 #include <benchmark/benchmark.h>
-
-#include <chrono>
+#include <time.h>
 
 #include "qv_orbisk/panels/singleton.h"
 
@@ -32,12 +31,18 @@ Service& local_static() {
 constexpr int kCallsPerIteration = 64;
 constexpr double kBudgetNs = 2;
 
-using Clock = std::chrono::steady_clock;
+// The processor time this thread has used, in nanoseconds: threads that
+// share a core (the benchmarks run pinned to one) count only their own turns.
+double thread_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 template <class Get>
 void run(benchmark::State& state, Get get) {
   long long sum = 0;
-  const auto start = Clock::now();
+  const double start = thread_ns();
   for (auto _ : state) {
     for (int i = 0; i < kCallsPerIteration; ++i) {
       Service& s = get();
@@ -45,8 +50,8 @@ void run(benchmark::State& state, Get get) {
       sum += s.value;
     }
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-                    (static_cast<double>(state.iterations()) * kCallsPerIteration);
+  const double ns =
+      (thread_ns() - start) / (static_cast<double>(state.iterations()) * kCallsPerIteration);
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
   state.counters["ns_per_call"] = benchmark::Counter(ns, benchmark::Counter::kAvgThreads);
