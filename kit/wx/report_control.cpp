@@ -2706,6 +2706,8 @@ void ReportControl::ExchangeColumnState(PropExchange& exchange) {
     s->Exchange("Width", c.width, width);
     s->Exchange("Visible", c.visible, c.visible);
     s->Exchange("Position", position, position);
+    // A width the user set in a fitted grid stays out of the sharing.
+    s->Exchange("AutoSize", c.auto_size, c.auto_size);
     c.width = std::clamp(c.width, 4, kMaxColumnWidth);
     positions.emplace_back(position, static_cast<int>(i));
   }
