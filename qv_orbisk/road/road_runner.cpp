@@ -47,6 +47,7 @@
 #include "qv_orbisk/road/road_formula_panels.h"
 #include "qv_orbisk/road/road_run.h"
 #include "qv_orbisk/road/smoke_portfolio.h"
+#include "qv_orbisk/road/smoke_docked_template.h"
 #include "qv_orbisk/road/smoke_search.h"
 #include "qv_orbisk/road/smoke_strip_click.h"
 #include "qv_orbisk/session/connect_status_manager.h"
@@ -120,6 +121,9 @@ class RoadRunner : public RoadRun {
   // The road run's search typed into the toolbar (QV_SMOKE_SEARCH): true
   // once the choice was reported and its picture taken.
   bool WatchSmokeSearch();
+  // The docked stock frame given a template, then a list row picked
+  // (QV_SMOKE_DOCKED_TEMPLATE): true once the frame followed the row.
+  bool WatchDockedTemplate();
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
@@ -193,6 +197,8 @@ class RoadRunner : public RoadRun {
   std::string saved_image_;
   int saved_image_ticks_ = 0;
   std::unique_ptr<SmokeSearch> search_watch_;
+  std::unique_ptr<SmokeDockedTemplate> docked_template_;
+  bool docked_reported_ = false;
   // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
   std::unique_ptr<SmokePortfolio> portfolio_watch_;
   int portfolio_picture_step_ = 0;
@@ -541,6 +547,8 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       }
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
+      if (env_flag("QV_SMOKE_DOCKED_TEMPLATE"))
+        docked_template_ = std::make_unique<SmokeDockedTemplate>(*frame_, std::chrono::seconds(30));
       if (const std::string id = env_text("QV_SMOKE_STRIP_CLICK"); !id.empty()) {
         if (id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) {
           std::cerr << "QV_SMOKE_STRIP_CLICK: not an announcement id: " << id << std::endl;
@@ -560,6 +568,7 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
     }
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (docked_template_ && !WatchDockedTemplate()) return;
     if (portfolio_watch_) return WatchSmokePortfolio();
     if (strip_click_) return WatchStripClick();
     if (chart_work_) return WatchChartWork();
@@ -1408,6 +1417,24 @@ bool RoadRunner::WatchSmokeSearch() {
     std::error_code error;
     std::filesystem::create_directories(road, error);
     SaveFramePicture(picture);
+  }
+  return true;
+}
+
+bool RoadRunner::WatchDockedTemplate() {
+  switch (docked_template_->Check()) {
+    case SmokeDockedTemplate::State::kWaiting:
+      return false;
+    case SmokeDockedTemplate::State::kFailed:
+      std::cerr << "docked stock frame: " << docked_template_->problem() << std::endl;
+      EndSmokeRun(false);
+      return false;
+    case SmokeDockedTemplate::State::kFollowed:
+      break;
+  }
+  if (!docked_reported_) {
+    docked_reported_ = true;
+    std::cout << docked_template_->report() << std::endl;
   }
   return true;
 }
