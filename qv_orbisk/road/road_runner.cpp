@@ -124,6 +124,10 @@ class RoadRunner : public RoadRun {
   // The docked stock frame given a template, then a list row picked
   // (QV_SMOKE_DOCKED_TEMPLATE): true once the frame followed the row.
   bool WatchDockedTemplate();
+  // A layout's stored channels that no longer exist (QV_SMOKE_STALE_CHANNELS:
+  // how many): true once they were tried again behind the opened layout and
+  // skipped, without holding the window.
+  bool WatchStaleChannels();
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
@@ -199,6 +203,14 @@ class RoadRunner : public RoadRun {
   std::unique_ptr<SmokeSearch> search_watch_;
   std::unique_ptr<SmokeDockedTemplate> docked_template_;
   bool docked_reported_ = false;
+  // The gaps between the run's ticks: how long the user-interface thread
+  // was held at most.
+  std::chrono::steady_clock::time_point last_tick_{};
+  std::chrono::milliseconds longest_hold_{0};
+  std::size_t stale_expected_ = 0;
+  std::size_t stale_pending_ = 0;
+  std::chrono::steady_clock::time_point stale_since_{};
+  bool stale_reported_ = false;
   // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
   std::unique_ptr<SmokePortfolio> portfolio_watch_;
   int portfolio_picture_step_ = 0;
@@ -515,6 +527,11 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
     return;
   }
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    const auto tick = std::chrono::steady_clock::now();
+    if (last_tick_ != std::chrono::steady_clock::time_point{})
+      longest_hold_ = std::max(longest_hold_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  tick - last_tick_));
+    last_tick_ = tick;
     if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
     if (road_fault_ && smoke_logged_in_) {
       const RoadFault::State state = road_fault_->Tick();
@@ -547,6 +564,7 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       }
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
+      stale_expected_ = std::strtoul(env_text("QV_SMOKE_STALE_CHANNELS").c_str(), nullptr, 10);
       if (env_flag("QV_SMOKE_DOCKED_TEMPLATE"))
         docked_template_ = std::make_unique<SmokeDockedTemplate>(*frame_, std::chrono::seconds(30));
       if (const std::string id = env_text("QV_SMOKE_STRIP_CLICK"); !id.empty()) {
@@ -566,6 +584,7 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
                                                          picture, std::chrono::seconds(60));
       }
     }
+    if (stale_expected_ > 0 && !WatchStaleChannels()) return;
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
     if (docked_template_ && !WatchDockedTemplate()) return;
@@ -1417,6 +1436,42 @@ bool RoadRunner::WatchSmokeSearch() {
     std::error_code error;
     std::filesystem::create_directories(road, error);
     SaveFramePicture(picture);
+  }
+  return true;
+}
+
+bool RoadRunner::WatchStaleChannels() {
+  if (stale_reported_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  const std::size_t pending =
+      qv::channels::CChannelManager::instance().pending_restore_codes().size();
+  if (stale_since_ == std::chrono::steady_clock::time_point{}) {
+    // The first look after the layout opened: the stale ones wait behind it.
+    stale_since_ = now;
+    stale_pending_ = pending;
+    if (pending < stale_expected_) {
+      std::cerr << "stale channels: " << pending << " of the layout's " << stale_expected_
+                << " wait to be tried again after the layout opened" << std::endl;
+      EndSmokeRun(false);
+      return false;
+    }
+  }
+  if (pending > 0) {
+    if (now - stale_since_ < std::chrono::seconds(30)) return false;
+    std::cerr << "stale channels: " << pending << " still wait after 30 s" << std::endl;
+    EndSmokeRun(false);
+    return false;
+  }
+  stale_reported_ = true;
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - stale_since_);
+  std::cout << "stale channels: " << stale_pending_ << " skipped " << took.count()
+            << " ms after the layout opened; the window was held " << longest_hold_.count()
+            << " ms at most" << std::endl;
+  if (longest_hold_ > std::chrono::seconds(3)) {
+    std::cerr << "stale channels: the window was held " << longest_hold_.count()
+              << " ms at once" << std::endl;
+    EndSmokeRun(false);
+    return false;
   }
   return true;
 }
