@@ -49,6 +49,7 @@
 #include "qv_orbisk/road/smoke_portfolio.h"
 #include "qv_orbisk/road/smoke_docked_template.h"
 #include "qv_orbisk/road/smoke_search.h"
+#include "qv_orbisk/road/smoke_second_copy.h"
 #include "qv_orbisk/road/smoke_strip_click.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/login_profile.h"
@@ -128,6 +129,9 @@ class RoadRunner : public RoadRun {
   // how many): true once they were tried again behind the opened layout and
   // skipped, without holding the window.
   bool WatchStaleChannels();
+  // The program started a second time (QV_SMOKE_SECOND_COPY): true once
+  // the second copy handed over and this one came to the front.
+  bool WatchSecondCopy();
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
@@ -211,6 +215,8 @@ class RoadRunner : public RoadRun {
   std::size_t stale_pending_ = 0;
   std::chrono::steady_clock::time_point stale_since_{};
   bool stale_reported_ = false;
+  std::unique_ptr<SmokeSecondCopy> second_copy_;
+  bool second_copy_reported_ = false;
   // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
   std::unique_ptr<SmokePortfolio> portfolio_watch_;
   int portfolio_picture_step_ = 0;
@@ -565,6 +571,8 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
       stale_expected_ = std::strtoul(env_text("QV_SMOKE_STALE_CHANNELS").c_str(), nullptr, 10);
+      if (env_flag("QV_SMOKE_SECOND_COPY"))
+        second_copy_ = std::make_unique<SmokeSecondCopy>(*frame_, std::chrono::seconds(30));
       if (env_flag("QV_SMOKE_DOCKED_TEMPLATE"))
         docked_template_ = std::make_unique<SmokeDockedTemplate>(*frame_, std::chrono::seconds(30));
       if (const std::string id = env_text("QV_SMOKE_STRIP_CLICK"); !id.empty()) {
@@ -585,6 +593,7 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       }
     }
     if (stale_expected_ > 0 && !WatchStaleChannels()) return;
+    if (second_copy_ && !WatchSecondCopy()) return;
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
     if (docked_template_ && !WatchDockedTemplate()) return;
@@ -1472,6 +1481,24 @@ bool RoadRunner::WatchStaleChannels() {
               << " ms at once" << std::endl;
     EndSmokeRun(false);
     return false;
+  }
+  return true;
+}
+
+bool RoadRunner::WatchSecondCopy() {
+  switch (second_copy_->Check()) {
+    case SmokeSecondCopy::State::kWaiting:
+      return false;
+    case SmokeSecondCopy::State::kFailed:
+      std::cerr << "second copy: " << second_copy_->problem() << std::endl;
+      EndSmokeRun(false);
+      return false;
+    case SmokeSecondCopy::State::kHandedOver:
+      break;
+  }
+  if (!second_copy_reported_) {
+    second_copy_reported_ = true;
+    std::cout << second_copy_->report() << std::endl;
   }
   return true;
 }
