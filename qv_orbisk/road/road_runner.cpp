@@ -122,16 +122,29 @@ class RoadRunner : public RoadRun {
   // The road run's search typed into the toolbar (QV_SMOKE_SEARCH): true
   // once the choice was reported and its picture taken.
   bool WatchSmokeSearch();
-  // The docked stock frame given a template, then a list row picked
-  // (QV_SMOKE_DOCKED_TEMPLATE): true once the frame followed the row.
-  bool WatchDockedTemplate();
+  // A road step that ends with one line to report (the docked stock frame
+  // given a template, QV_SMOKE_DOCKED_TEMPLATE; the program started a second
+  // time, QV_SMOKE_SECOND_COPY): true once it is done, the line printed
+  // once; a failure ends the run.
+  template <class Step>
+  bool WatchReportingStep(Step& step, bool& reported, const char* what) {
+    const typename Step::State state = step.Check();
+    if (state == Step::State::kWaiting) return false;
+    if (state == Step::State::kFailed) {
+      std::cerr << what << ": " << step.problem() << std::endl;
+      EndSmokeRun(false);
+      return false;
+    }
+    if (!reported) {
+      reported = true;
+      std::cout << step.report() << std::endl;
+    }
+    return true;
+  }
   // A layout's stored channels that no longer exist (QV_SMOKE_STALE_CHANNELS:
   // how many): true once they were tried again behind the opened layout and
   // skipped, without holding the window.
   bool WatchStaleChannels();
-  // The program started a second time (QV_SMOKE_SECOND_COPY): true once
-  // the second copy handed over and this one came to the front.
-  bool WatchSecondCopy();
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
@@ -593,10 +606,13 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       }
     }
     if (stale_expected_ > 0 && !WatchStaleChannels()) return;
-    if (second_copy_ && !WatchSecondCopy()) return;
+    if (second_copy_ && !WatchReportingStep(*second_copy_, second_copy_reported_, "second copy"))
+      return;
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
-    if (docked_template_ && !WatchDockedTemplate()) return;
+    if (docked_template_ &&
+        !WatchReportingStep(*docked_template_, docked_reported_, "docked stock frame"))
+      return;
     if (portfolio_watch_) return WatchSmokePortfolio();
     if (strip_click_) return WatchStripClick();
     if (chart_work_) return WatchChartWork();
@@ -1481,42 +1497,6 @@ bool RoadRunner::WatchStaleChannels() {
               << " ms at once" << std::endl;
     EndSmokeRun(false);
     return false;
-  }
-  return true;
-}
-
-bool RoadRunner::WatchSecondCopy() {
-  switch (second_copy_->Check()) {
-    case SmokeSecondCopy::State::kWaiting:
-      return false;
-    case SmokeSecondCopy::State::kFailed:
-      std::cerr << "second copy: " << second_copy_->problem() << std::endl;
-      EndSmokeRun(false);
-      return false;
-    case SmokeSecondCopy::State::kHandedOver:
-      break;
-  }
-  if (!second_copy_reported_) {
-    second_copy_reported_ = true;
-    std::cout << second_copy_->report() << std::endl;
-  }
-  return true;
-}
-
-bool RoadRunner::WatchDockedTemplate() {
-  switch (docked_template_->Check()) {
-    case SmokeDockedTemplate::State::kWaiting:
-      return false;
-    case SmokeDockedTemplate::State::kFailed:
-      std::cerr << "docked stock frame: " << docked_template_->problem() << std::endl;
-      EndSmokeRun(false);
-      return false;
-    case SmokeDockedTemplate::State::kFollowed:
-      break;
-  }
-  if (!docked_reported_) {
-    docked_reported_ = true;
-    std::cout << docked_template_->report() << std::endl;
   }
   return true;
 }
