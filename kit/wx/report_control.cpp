@@ -1376,16 +1376,18 @@ void ReportControl::SetGroupOrder(std::vector<int> items) {
 
 void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
   if (expanded == IsGroupExpanded(caption)) return;
+  const std::string group = group_identity ? group_identity(caption) : caption;
   if (expanded)
-    collapsed_groups_.erase(caption);
+    collapsed_groups_.erase(group);
   else
-    collapsed_groups_.insert(caption);
+    collapsed_groups_.insert(group);
   list_.rows_in_step = false;
   if (!group_order_.empty()) Populate();
 }
 
 bool ReportControl::IsGroupExpanded(const std::string& caption) const {
-  return collapsed_groups_.count(caption) == 0;
+  if (collapsed_groups_.empty()) return true;
+  return collapsed_groups_.count(group_identity ? group_identity(caption) : caption) == 0;
 }
 
 bool ReportControl::IsGroupByRow(int row) const {
@@ -2739,6 +2741,8 @@ void ReportControl::ExchangeColumnState(PropExchange& exchange) {
     s->Exchange("Width", c.width, width);
     s->Exchange("Visible", c.visible, c.visible);
     s->Exchange("Position", position, position);
+    // A width the user set in a fitted grid stays out of the sharing.
+    s->Exchange("AutoSize", c.auto_size, c.auto_size);
     c.width = std::clamp(c.width, 4, kMaxColumnWidth);
     positions.emplace_back(position, static_cast<int>(i));
   }

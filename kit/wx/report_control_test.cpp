@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/wx/report_control_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace kit {
@@ -390,6 +391,41 @@ TEST_F(ReportControlTest, WidthsSetAfterTheStartStayNarrowerThanTheCaptionAndFit
   for (int item : {0, 1, 2, 3, 10}) total += control->GetColumnScreenWidth(item);
   EXPECT_NEAR(total, control->GetBody()->GetClientSize().GetWidth(), 5);
   EXPECT_EQ(width(), 12);
+}
+
+// In a grid that fits its columns into view, a column the user sized keeps
+// its width and the others share what is left, also in the grid the next
+// start makes from the saved state.
+TEST_F(ReportControlTest, AColumnTheUserSizedInAFittedGridKeepsItsWidthAfterARestart) {
+  control->SetFitIntoView(true);
+  wxHeaderCtrlEvent resize(wxEVT_HEADER_END_RESIZE, control->GetHeader()->GetId());
+  resize.SetEventObject(control->GetHeader());
+  resize.SetColumn(1);
+  resize.SetWidth(control->FromDIP(150));
+  control->GetHeader()->GetEventHandler()->ProcessEvent(resize);
+  const int sized = control->GetColumnScreenWidth(1);
+  EXPECT_EQ(sized, control->FromDIP(150));
+  auto node = std::make_shared<PropNode>();
+  {
+    MemoryPropExchange out(node, false);
+    control->ExchangeColumnState(out);
+  }
+
+  auto* next_frame = new wxFrame(nullptr, wxID_ANY, "Grid", wxDefaultPosition, wxSize(500, 300));
+  auto* next = new ReportControl(next_frame, wxID_ANY);
+  testing::AddPlainColumns(*next, 4, 60);
+  next->SetFitIntoView(true);
+  {
+    MemoryPropExchange in(node, true);
+    next->ExchangeColumnState(in);
+  }
+  ASSERT_TRUE(gui::ShowAndWait(*next_frame));
+  EXPECT_EQ(next->GetColumnScreenWidth(1), sized);
+  int total = 0;
+  for (int item = 0; item < 4; ++item) total += next->GetColumnScreenWidth(item);
+  EXPECT_NEAR(total, next->GetBody()->GetClientSize().GetWidth(), 5);
+  next_frame->Destroy();
+  gui::Flush();
 }
 
 TEST(ReportControlFitTest,

@@ -521,6 +521,7 @@ std::string RoadCommandStep::SendTabCommand(qv2::CChannelListView& list) {
 }
 
 RoadCommandStep::State RoadCommandStep::Check() {
+  if (window_command_settled_ && !*window_command_settled_) return State::kWaiting;
   const qv2::RoadProbe* found = probe();
   const auto waited = std::chrono::steady_clock::now() - sent_;
   if (found && found->ready && found->ready()) {
@@ -539,6 +540,10 @@ RoadCommandStep::State RoadCommandStep::Check() {
           return State::kFailed;
         }
       }
+      // Queued after what the commands queued, so it runs once they ran
+      // (inside the modal loop of a dialog one of them opens).
+      window_command_settled_ = std::make_shared<bool>(false);
+      wxTheApp->CallAfter([settled = window_command_settled_] { *settled = true; });
       return State::kWaiting;
     }
     wxWindow* top = found->window ? wxGetTopLevelParent(found->window) : nullptr;

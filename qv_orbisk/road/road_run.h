@@ -159,6 +159,11 @@ class RoadCommandStep {
   // The probes added after the window command: a window that command opens
   // (a dialog) is the one the run then waits for and pictures.
   std::uint64_t window_command_serial_ = 0;
+  // Set from the event loop once what the window command queued has run:
+  // until then a window it opens may not be there yet, and the run must not
+  // take the window it came from for it (and type a template's name into a
+  // stock frame's caption).
+  std::shared_ptr<bool> window_command_settled_;
   bool accepted_ = false;
   bool typed_ = false;
   std::string probe_name_;

@@ -3,6 +3,11 @@
 #include <wx/textctrl.h>
 
 #include "kit/wx/grid_combo_ctrl.h"
+#include "kit/wx/report_control.h"
+#include "qv_orbisk/channels/channel_catalogue.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 
@@ -17,6 +22,27 @@ SmokeSearch::~SmokeSearch() { frame_.Unbind(kit::EVT_GRID_COMBO_CHOICE, &SmokeSe
 void SmokeSearch::OnChoice(kit::GridComboChoiceEvent& event) {
   event.Skip();
   code_ = event.GetValue();
+}
+
+std::string SmokeSearch::QuickSearchRows() const {
+  for (qv::channels::ChannelFrame* window :
+       qv::channels::CChannelManager::instance().open_windows()) {
+    if (window->code() != qv::channels::kQuickSearchCode) continue;
+    auto* list = dynamic_cast<qv2::CChannelListView*>(window);
+    kit::ReportControl* control = list ? list->GetReport().GetControl() : nullptr;
+    if (!control) return {};
+    std::string shown;
+    for (int row = 0; row < control->GetRowCount(); ++row) {
+      const kit::ReportRecord* record = control->GetRowRecord(row);
+      const std::string last = record ? record->GetCaption(qv2::kLastCell) : std::string();
+      for (const std::string& code : list->GetCodesOfRows({row})) {
+        shown += (shown.empty() ? "" : " ") + code;
+        if (last.empty() || last == "-") shown += " (no price)";
+      }
+    }
+    return shown;
+  }
+  return {};
 }
 
 SmokeSearch::State SmokeSearch::Fail(std::string problem) {
@@ -63,8 +89,19 @@ SmokeSearch::State SmokeSearch::Check() {
     }
     case Step::kEntered:
       if (code_.empty()) return late ? Fail("Enter chose nothing") : State::kWaiting;
+      step_ = Step::kListed;
+      return State::kWaiting;
+    case Step::kListed: {
+      // What the user looks at: the quick search list with the chosen row.
+      const std::string shown = QuickSearchRows();
+      if (shown != code_) {
+        if (!late) return State::kWaiting;
+        return Fail("the quick search list shows " + (shown.empty() ? "no row" : shown) +
+                    ", not " + code_);
+      }
       step_ = Step::kDone;
       return State::kChosen;
+    }
     case Step::kDone:
       break;
   }

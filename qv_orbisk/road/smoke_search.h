@@ -1,6 +1,7 @@
 // The road run's search: a text typed into the main frame's toolbar search
 // box as a user types it, then Enter; what the box hands the frame (the code
-// it relays to the quick search channel) is what the run reports.
+// it relays to the quick search channel) is what the run reports, once the
+// quick search list shows that code's row with its price.
 #pragma once
 
 #include <chrono>
@@ -22,7 +23,8 @@ class SmokeSearch {
   SmokeSearch& operator=(const SmokeSearch&) = delete;
 
   // One step a tick: waits for the box's instruments, types the text, waits
-  // for the drop-down's best match, presses Enter, waits for the choice.
+  // for the drop-down's best match, presses Enter, waits for the choice and
+  // for the quick search list's row of the chosen code, priced.
   State Check();
   const std::string& text() const { return text_; }
   // The code the box relayed; empty before the choice.
@@ -31,9 +33,13 @@ class SmokeSearch {
   const std::string& problem() const { return problem_; }
 
  private:
-  enum class Step { kWaitForList, kTyped, kEntered, kDone };
+  enum class Step { kWaitForList, kTyped, kEntered, kListed, kDone };
   void OnChoice(kit::GridComboChoiceEvent& event);
   State Fail(std::string problem);
+  // The codes of the rows the quick search list shows, by spaces, each
+  // followed by " (no price)" while its last done price is not there; empty
+  // while the list is not open or shows none.
+  std::string QuickSearchRows() const;
 
   COrbiskMainFrame& frame_;
   std::string text_;

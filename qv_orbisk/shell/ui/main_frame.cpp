@@ -266,11 +266,11 @@ void COrbiskMainFrame::DetachChannelManager() {
 }
 
 void COrbiskMainFrame::LinkStockFrame() {
-  // The docked stock frame follows the instrument chosen in any channel list.
+  // The docked stock frame follows the instrument chosen in any channel list,
+  // through whichever caption a template gives it later.
   PaneletPtr panelet = get_panelet(kStockFramePane);
   auto* frame = panelet ? dynamic_cast<GeneralStockFrame*>(panelet->nested_container()) : nullptr;
-  if (qv2::LinkableObserver* caption = frame ? frame->GetCaptionObserver() : nullptr)
-    qv::channels::CChannelManager::instance().attach(caption);
+  if (frame) qv::channels::CChannelManager::instance().attach(&frame->GetCaptionLink());
 }
 
 void COrbiskMainFrame::OpenSearchResults(const std::string& codes) {

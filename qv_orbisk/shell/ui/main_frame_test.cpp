@@ -289,6 +289,37 @@ TEST_F(MainFrameTest, ChannelsOpenAsListViewTabsOfTheFrame) {
   repository.clear();
 }
 
+// The docked stock frame shows the instrument chosen in the channel lists, and
+// goes on doing so after a template has put its own caption in place of the first.
+TEST_F(MainFrameTest, TheStockFrameFollowsTheListsAfterATemplateReplacedItsCaption) {
+  using qv::channels::CChannelManager;
+  PaneletPtr panelet = frame->get_panelet(109002);
+  ASSERT_NE(panelet, nullptr);
+  auto* stock = dynamic_cast<GeneralStockFrame*>(panelet->nested_container());
+  ASSERT_NE(stock, nullptr);
+  CChannelManager& lists = CChannelManager::instance();
+  lists.attach_code("D05.SI");
+  ASSERT_NE(stock->GetCaptionObserver(), nullptr);
+  EXPECT_EQ(stock->GetCaptionObserver()->code(), "D05.SI");
+
+  TemplateList templates(GeneralStockFrame::kKind);
+  CTemplateGroupHelper helper(&templates, "", get_template_extension());
+  const auto item = helper.SaveAs(stock, "Quotes");
+  ASSERT_TRUE(item);
+  kit::ScopedMessageBoxCapture boxes(0);
+  ASSERT_TRUE(stock->ApplyTemplate(*item));
+  gui::Flush();
+  for (const char* code : {"O39.SI", "U11.SI"}) {
+    lists.attach_code(code);
+    ASSERT_NE(stock->GetCaptionObserver(), nullptr);
+    EXPECT_EQ(stock->GetCaptionObserver()->code(), code);
+  }
+  EXPECT_TRUE(boxes.Shown().empty());
+  frame->Destroy();
+  gui::Flush();
+  CChannelManager::destroy_instance();
+}
+
 TEST_F(MainFrameTest, TheChannelsMenuListsTheChannelTreeAndItsEntriesOpenTheirChannels) {
   using qv::channels::CChannelManager;
   using qv::channels::ChannelObject;
