@@ -1371,11 +1371,16 @@ bool RoadRunner::WatchSmokeSearch() {
       case SmokeSearch::State::kWaiting:
         return false;
       case SmokeSearch::State::kFailed:
+        if (!search_watch_->rows().empty())
+          std::cout << "search " << search_watch_->text() << ": drop-down " << search_watch_->rows()
+                    << std::endl;
         std::cerr << "search " << search_watch_->text() << ": " << search_watch_->problem()
                   << std::endl;
         EndSmokeRun(false);
         return false;
       case SmokeSearch::State::kChosen:
+        std::cout << "search " << search_watch_->text() << ": drop-down " << search_watch_->rows()
+                  << std::endl;
         std::cout << "search " << search_watch_->text() << ": " << search_watch_->code()
                   << " relayed" << std::endl;
         search_picture_step_ = 1;

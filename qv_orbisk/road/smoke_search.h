@@ -8,6 +8,10 @@
 
 class COrbiskMainFrame;
 
+namespace qv2 {
+class CPopupReportCtrl;
+}
+
 namespace kit {
 class GridComboChoiceEvent;
 }
@@ -29,11 +33,16 @@ class SmokeSearch {
   const std::string& code() const { return code_; }
   // Why the run failed.
   const std::string& problem() const { return problem_; }
+  // The drop-down's first rows as Enter found them: "SGX RAVEN RV4.SI; ...".
+  const std::string& rows() const { return rows_; }
 
  private:
   enum class Step { kWaitForList, kTyped, kEntered, kDone };
   void OnChoice(kit::GridComboChoiceEvent& event);
   State Fail(std::string problem);
+  // What a trader checks in the drop-down before Enter: every row names its
+  // market, and a name the home market lists is taken from it.
+  std::string CheckRows(const qv2::CPopupReportCtrl& list);
 
   COrbiskMainFrame& frame_;
   std::string text_;
@@ -42,4 +51,5 @@ class SmokeSearch {
   Step step_ = Step::kWaitForList;
   std::string code_;
   std::string problem_;
+  std::string rows_;
 };
