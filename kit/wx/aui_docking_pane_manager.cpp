@@ -53,7 +53,15 @@ void PlaceBeside(wxAuiPaneInfo& info, const wxAuiPaneInfo& neighbour, DockDirect
     info.Row(neighbour.dock_row).Position(neighbour.dock_pos + (after ? 1 : 0));
     insertLevel = wxAUI_INSERT_PANE;
   } else {
-    info.Row(neighbour.dock_row + 1).Position(0);
+    // A dock's rows count from the window's edge inwards: towards that edge
+    // the new row takes the neighbour's place and the neighbour's row moves
+    // in (right of a pane in the right dock, below one in the bottom dock).
+    const int edge = neighbour.dock_direction;
+    const bool towardsEdge = (edge == wxAUI_DOCK_RIGHT && direction == DockDirection::Right) ||
+                             (edge == wxAUI_DOCK_LEFT && direction == DockDirection::Left) ||
+                             (edge == wxAUI_DOCK_TOP && direction == DockDirection::Top) ||
+                             (edge == wxAUI_DOCK_BOTTOM && direction == DockDirection::Bottom);
+    info.Row(neighbour.dock_row + (towardsEdge ? 0 : 1)).Position(0);
     insertLevel = wxAUI_INSERT_ROW;
   }
 }
@@ -76,6 +84,19 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
       wxAuiDockInfo& dock = m_docks.Item(i);
       if (dock.dock_direction == pane.dock_direction && dock.dock_layer == pane.dock_layer &&
           dock.dock_row == pane.dock_row)
+        dock.size = 0;
+    }
+  }
+
+  // A row inserted into a dock moves the rows from it on one further in, but
+  // the toolkit keeps the rows' sizes by number: each would take the size of
+  // the row that stood there before (a pane below a caption in the bottom
+  // dock, the caption's height). Those rows measure themselves anew.
+  void ForgetRowSizesFrom(const wxAuiPaneInfo& inserted) {
+    for (std::size_t i = 0; i < m_docks.GetCount(); ++i) {
+      wxAuiDockInfo& dock = m_docks.Item(i);
+      if (dock.dock_direction == inserted.dock_direction &&
+          dock.dock_layer == inserted.dock_layer && dock.dock_row >= inserted.dock_row)
         dock.size = 0;
     }
   }
@@ -326,6 +347,7 @@ bool AuiDockingPaneManager::CreatePane(int id, const PaneRect& floating, DockDir
   int level = wxAUI_INSERT_PANE;
   const wxAuiPaneInfo* next = ShownInfo(neighbour);
   if (next) PlaceBeside(info, *next, direction, level);
+  if (level == wxAUI_INSERT_ROW) aui_->ForgetRowSizesFrom(info);
   panes_[id] = pane;
   order_.push_back(id);
   if (next)
@@ -566,6 +588,7 @@ void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighb
     moved.Direction(side).Layer(0).Row(0).Position(after).Dock();
   } else {
     PlaceBeside(moved, *next, direction, level);
+    if (level == wxAUI_INSERT_ROW) aui_->ForgetRowSizesFrom(moved);
   }
   moved.Show();
   aui_->InsertPane(panes_[id].holder, moved, level);

@@ -133,6 +133,34 @@ TEST_F(AuiDockingPaneManagerTest, WithTheClientHiddenTheLastOrTheNamedPaneFillsA
   }
 }
 
+// A pane docked at an edge of another stands at that edge of it, whichever
+// side of the window the other's dock is on: a dock's rows count from the
+// window's edge, so a new row on the edge's side goes before the other's.
+TEST_F(AuiDockingPaneManagerTest, APaneDockedAtAnEdgeOfAnotherStandsThere) {
+  using D = kit::DockDirection;
+  constexpr D kSides[] = {D::Left, D::Right, D::Top, D::Bottom};
+  for (D side : kSides) {
+    for (D edge : kSides) {
+      SCOPED_TRACE(testing::Message() << "dock " << static_cast<int>(side) << ", edge "
+                                      << static_cast<int>(edge));
+      Add(kTop, side);
+      Add(kBottom, side);
+      manager->DockPane(kBottom, edge, kTop);
+      gui::Flush();
+      const wxRect other = RectOf(kTop), docked = RectOf(kBottom);
+      // How far the docked pane stands from the other's far side, towards
+      // the edge asked for: not below 0 when it is beyond that edge.
+      const int beyond = edge == D::Left    ? other.x - docked.GetRight()
+                         : edge == D::Right ? docked.x - other.GetRight()
+                         : edge == D::Top   ? other.y - docked.GetBottom()
+                                            : docked.y - other.GetBottom();
+      EXPECT_GE(beyond, 0);
+      manager->DestroyPane(kTop);
+      manager->DestroyPane(kBottom);
+    }
+  }
+}
+
 // A caption, the pane the owner chose for the middle docked below it, a
 // second docked right of that one and two more each below the one before:
 // the caption across the top, the chosen pane in the middle and the other
