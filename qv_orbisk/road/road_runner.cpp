@@ -833,15 +833,7 @@ void RoadRunner::WatchRoadCommand() {
     if (!squeezed.empty()) {
       std::cerr << "road run: in " << probe->name << " the pane " << squeezed.front()
                 << " is left under " << kLeastFilledHeight << " pixels of height" << std::endl;
-      // A run may name a pane it knows to be squeezed in the layout it goes on
-      // from: told, not failed, until that layout keeps its room.
-      const std::string known = env_text("QV_SMOKE_SQUEEZED_KNOWN");
-      const bool all_known = !known.empty() && std::all_of(squeezed.begin(), squeezed.end(),
-                                                           [&known](const std::string& pane) {
-                                                             return pane.rfind(known, 0) == 0;
-                                                           });
-      if (!all_known) return EndSmokeRun(false);
-      std::cerr << "road run: (a known fault of this run's layout, not failed)" << std::endl;
+      return EndSmokeRun(false);
     }
   }
   // A chart in the window keeps room for its bars below its toolbars.
@@ -1432,11 +1424,16 @@ bool RoadRunner::WatchSmokeSearch() {
       case SmokeSearch::State::kWaiting:
         return false;
       case SmokeSearch::State::kFailed:
+        if (!search_watch_->rows().empty())
+          std::cout << "search " << search_watch_->text() << ": drop-down " << search_watch_->rows()
+                    << std::endl;
         std::cerr << "search " << search_watch_->text() << ": " << search_watch_->problem()
                   << std::endl;
         EndSmokeRun(false);
         return false;
       case SmokeSearch::State::kChosen:
+        std::cout << "search " << search_watch_->text() << ": drop-down " << search_watch_->rows()
+                  << std::endl;
         std::cout << "search " << search_watch_->text() << ": " << search_watch_->code()
                   << " relayed" << std::endl;
         search_picture_step_ = 1;

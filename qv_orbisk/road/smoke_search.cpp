@@ -1,5 +1,8 @@
 #include "qv_orbisk/road/smoke_search.h"
 
+#include <string>
+#include <vector>
+
 #include <wx/textctrl.h>
 
 #include "kit/wx/grid_combo_ctrl.h"
@@ -8,6 +11,8 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
+#include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/widgets/cell_value.h"
 #include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 
@@ -51,6 +56,34 @@ SmokeSearch::State SmokeSearch::Fail(std::string problem) {
   return State::kFailed;
 }
 
+std::string SmokeSearch::CheckRows(const qv2::CPopupReportCtrl& list) {
+  using Popup = qv2::CPopupReportCtrl;
+  const std::vector<MarketInfo> markets = MarketSettings::instance().get_markets();
+  const std::string home = markets.empty() ? std::string() : markets.front().get_short_name();
+  const auto text = [](const auto& row, int cell) { return widget::cell_value_as_text(row[cell]); };
+  const std::string focused = list.GetFocusedCode();
+  std::string focused_name, focused_market, home_code;
+  rows_.clear();
+  const auto& rows = list.GetModel().rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    const std::string market = text(row, Popup::kMarket), code = text(row, Popup::kCode);
+    if (i < 5) rows_ += (i ? "; " : "") + market + " " + text(row, Popup::kShortName) + " " + code;
+    if (market.empty()) return "the drop-down's row " + code + " names no market";
+    if (code == focused) {
+      focused_name = text(row, Popup::kShortName);
+      focused_market = market;
+    }
+  }
+  for (const auto& row : rows)
+    if (text(row, Popup::kMarket) == home && text(row, Popup::kShortName) == focused_name)
+      home_code = text(row, Popup::kCode);
+  if (!home_code.empty() && focused_market != home)
+    return "Enter would take " + focused + " (" + focused_market + "), not the home market's " +
+           home_code;
+  return {};
+}
+
 SmokeSearch::State SmokeSearch::Check() {
   if (step_ == Step::kDone) return problem_.empty() ? State::kChosen : State::kFailed;
   qv2::CCounterSearchCombo* combo = frame_.search_combo();
@@ -80,6 +113,7 @@ SmokeSearch::State SmokeSearch::Check() {
           step_ = Step::kWaitForList;
         return State::kWaiting;
       }
+      if (std::string wrong = CheckRows(list); !wrong.empty()) return Fail(std::move(wrong));
       wxKeyEvent enter(wxEVT_KEY_DOWN);
       enter.m_keyCode = WXK_RETURN;
       enter.SetEventObject(combo->GetTextCtrl());

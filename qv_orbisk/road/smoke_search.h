@@ -9,6 +9,10 @@
 
 class COrbiskMainFrame;
 
+namespace qv2 {
+class CPopupReportCtrl;
+}
+
 namespace kit {
 class GridComboChoiceEvent;
 }
@@ -31,6 +35,8 @@ class SmokeSearch {
   const std::string& code() const { return code_; }
   // Why the run failed.
   const std::string& problem() const { return problem_; }
+  // The drop-down's first rows as Enter found them: "SGX RAVEN RV4.SI; ...".
+  const std::string& rows() const { return rows_; }
 
  private:
   enum class Step { kWaitForList, kTyped, kEntered, kListed, kDone };
@@ -40,6 +46,9 @@ class SmokeSearch {
   // followed by " (no price)" while its last done price is not there; empty
   // while the list is not open or shows none.
   std::string QuickSearchRows() const;
+  // What a trader checks in the drop-down before Enter: every row names its
+  // market, and a name the home market lists is taken from it.
+  std::string CheckRows(const qv2::CPopupReportCtrl& list);
 
   COrbiskMainFrame& frame_;
   std::string text_;
@@ -48,4 +57,5 @@ class SmokeSearch {
   Step step_ = Step::kWaitForList;
   std::string code_;
   std::string problem_;
+  std::string rows_;
 };

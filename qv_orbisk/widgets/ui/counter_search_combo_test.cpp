@@ -137,6 +137,28 @@ TEST_F(PopupReportCtrlTest, AStoreNoticeOfAnotherMarketLeavesTheRows) {
   EXPECT_EQ(ShortNames(popup_), Names{"NEWCO"});
 }
 
+TEST_F(PopupReportCtrlTest, ANameListedInSeveralMarketsListsTheHomeMarketFirstAndEveryRowItsMarket) {
+  // (Names of their own: the store keeps them for the tests that follow.)
+  // The codes of the other markets sort before the home market's, the
+  // market table puts the home market first; world indices and the
+  // derivatives have no entry of their own in the table.
+  qv2::testing::instruments_arrive({{"RV1.MY", "RAVEN", "Raven Malaysia"},
+                                    {"RV2.MD", "RAVEN", "Raven Futures"},
+                                    {"RV3.WLD_INDX", "RAVEN", "Raven World Index"},
+                                    {"RV4.SI", "RAVEN", "Raven Singapore"}});
+  popup_.SetMarketFilter(CPopupReportCtrl::kAllMarkets);
+  popup_.SetSearchText("rav");
+  Names markets, codes;
+  for (const auto& row : popup_.GetModel().rows()) {
+    markets.push_back(widget::cell_value_as_text(row[CPopupReportCtrl::kMarket]));
+    codes.push_back(widget::cell_value_as_text(row[CPopupReportCtrl::kCode]));
+  }
+  EXPECT_EQ(codes, (Names{"RV4.SI", "RV1.MY", "RV2.MD", "RV3.WLD_INDX"}));
+  EXPECT_EQ(markets, (Names{"SGX", "KLSE", "MD", "WLD_INDX"}));
+  // What Enter takes.
+  EXPECT_EQ(popup_.GetFocusedCode(), "RV4.SI");
+}
+
 class CounterSearchComboTest : public qv2::testing::SearchMarketsTest {
  protected:
   void SetUp() override {

@@ -73,8 +73,13 @@ void CPopupReportCtrl::SetMarketFilter(int market) {
     matcher_.Add({e.short_name, e.full_name, e.code});
     const int m = static_cast<int>(qv::market_of_instrument(e.code));
     auto name = market_names.find(m);
-    if (name == market_names.end())
-      name = market_names.emplace(m, MarketSettings::instance().find_market(m).get_short_name()).first;
+    if (name == market_names.end()) {
+      // A market without an entry of its own in the table (world indices,
+      // the Singapore derivatives) is named by its code.
+      std::string market = MarketSettings::instance().find_market(m).get_short_name();
+      if (market.empty()) market = qv::market_code(static_cast<qv::Market>(m));
+      name = market_names.emplace(m, std::move(market)).first;
+    }
     entry_rows_.push_back({name->second, e.short_name, e.full_name, e.code});
   }
   // One record an entry, made now; a keystroke only picks and orders them.
