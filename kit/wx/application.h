@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 
@@ -10,6 +11,7 @@ namespace kit {
 // dispatcher and loads the resource bundle beside the program; a missing or
 // damaged bundle is shown as an "Error" box and the program ends cleanly
 // (OnInit answers false). Derived programs build their windows in OnStart.
+// Once a minute the pages the allocator keeps free go back to the system.
 class Application : public wxApp {
  public:
   // The program's name on the desktop: its .desktop file and AppStream
@@ -30,6 +32,9 @@ class Application : public wxApp {
 
  protected:
   virtual bool OnStart() { return true; }
+
+ private:
+  wxTimer release_timer_;
 };
 
 }  // namespace kit
