@@ -57,7 +57,7 @@ struct Fixture {
     kit::ReportControl::SetPaintTick(std::chrono::milliseconds(10));
     install_panel_window_services();
     qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
-    qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+    qv2::GetInstrumentViewHooks().market_now = [] { return std::int64_t{1'800'000'000}; };
     list = bench::OpenList<qv2::CQVMarketScannerView>("SCANBENCH", "SI", kRows, CodeOf);
     view = list.view;
     // Ranked as the scan ranks: by the price, falling.

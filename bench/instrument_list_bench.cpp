@@ -161,7 +161,7 @@ struct Fixture : OnScreen<qv2::CTopInstrumentListView> {
     kit::ReportControl::SetPaintTick(std::chrono::milliseconds(10));
     install_panel_window_services();
     qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
-    qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+    qv2::GetInstrumentViewHooks().market_now = [] { return std::int64_t{1'800'000'000}; };
     list = bench::OpenList("BENCH", "_TOP_", kRows, CodeOf);
     view = list.view;
     auto& engine = CDataMediator::instance().instrument_engine();

@@ -91,7 +91,7 @@ struct Fixture {
     kit::UiDispatcher::SetMain(std::make_shared<kit::WxUiDispatcher>());
     install_panel_window_services();
     qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
-    qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+    qv2::GetInstrumentViewHooks().market_now = [] { return std::int64_t{1'800'000'000}; };
 
     peers::DataServerOptions options;
     server = std::make_unique<peers::DataServer>(options);

@@ -93,6 +93,7 @@ void CAlertManager::Stop() {
   mediator_.unsubscribe_alert(*this);
   if (qv::channels::watchlist_alerts() == this) qv::channels::set_watchlist_alerts(nullptr);
   started_ = false;
+  whole_list_ = false;
   alerts_.clear();
 }
 
@@ -103,6 +104,7 @@ void CAlertManager::OnAlertsUpdated(const_iterator first, const_iterator last, i
       return;
     case data_module::kCompleteSet:
       alerts_.clear();
+      whole_list_ = true;
       [[fallthrough]];
     case data_module::kNewRecords:
     case data_module::kRecordUpdated:

@@ -103,6 +103,9 @@ class CAlertManager : public qv::Singleton<CAlertManager>,
   const data_module::Alert* FindAlert(std::int64_t id) const;
   bool HasAlert(std::int64_t id) const { return alerts_.count(id) != 0; }
   std::size_t GetAlertCount() const { return alerts_.size(); }
+  // Whether the server's whole list has come since Start: until then the
+  // count tells only what arrived so far.
+  bool HasWholeList() const { return whole_list_; }
   // Copies of the alerts watching the watchlist, in id order.
   std::vector<data_module::Alert> GetAlertsOf(std::int64_t folder_id) const;
 
@@ -182,4 +185,5 @@ class CAlertManager : public qv::Singleton<CAlertManager>,
   std::shared_ptr<AlertUserInterface> ui_;
   std::shared_ptr<WatchlistDirectory> watchlists_;
   bool started_ = false;
+  bool whole_list_ = false;
 };

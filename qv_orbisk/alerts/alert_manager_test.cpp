@@ -138,12 +138,15 @@ TEST_F(AlertManagerTest, PushesMergeAndTriggeredApplicationAlertsPopUp) {
   push({alert_of(5, nullptr)}, data_module::kRecordDeleted);
   EXPECT_EQ(ids(), (std::vector<std::int64_t>{9}));
 
+  // Single records are not the server's whole list.
+  EXPECT_FALSE(manager_.HasWholeList());
   // A complete set replaces everything and pops up each triggered alert.
   push({alert_of(1, price_above(1), 0, 1, 1), alert_of(2, price_above(2), 0, 1, 5),
         alert_of(3, price_above(3), 0, 0, 1)},
        data_module::kCompleteSet);
   EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(ui_->popups, (std::vector<std::int64_t>{9, 1, 2}));
+  EXPECT_TRUE(manager_.HasWholeList());
   push({}, data_module::kCompleteSet);
   EXPECT_EQ(manager_.GetAlertCount(), 0u);
   push({alert_of(4, price_above(4))}, 17);  // an unknown kind is ignored

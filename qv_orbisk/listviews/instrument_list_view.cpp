@@ -498,7 +498,7 @@ void CInstrumentListViewBase::on_cell_double_click(int row, int /*column*/) {
 }
 
 std::int64_t ScanClockNow() {
-  if (const auto& hook = GetInstrumentViewHooks().server_time) return hook();
+  if (const auto& hook = GetInstrumentViewHooks().market_now) return hook();
   // A clock of its own would read the machine's time until the server's
   // next stamp came, so that a first list got another time than the next.
   // The home market's time, as the status bar's clock and the server's
@@ -527,6 +527,11 @@ std::int64_t CInstrumentListViewBase::ParseResultTime(const std::string& text) {
   } catch (const std::exception&) {
     return 0;  // fields out of range
   }
+}
+
+std::int64_t CInstrumentListViewBase::ResultMarketTime(const std::string& text) {
+  const std::int64_t utc = ParseResultTime(text);
+  return utc == 0 ? 0 : MarketTimerImpl::MarketTimeAt(utc, qv::SI);
 }
 
 int CInstrumentListViewBase::pre_install_panes() {
@@ -573,12 +578,11 @@ void CInstrumentListViewBase::ShowResultTime() {
     result_label->Hide();
     return;
   }
-  const std::int64_t result_time = ParseResultTime(text);
-  // The server writes the result's time in UTC; shown in the home market's time.
+  // The server writes the result's time in UTC; shown and aged in the home
+  // market's time, the clock of the list's scan times.
+  const std::int64_t result_time = ResultMarketTime(text);
   const std::string caption =
-      "Result last updated: " +
-      data_module::format_market_time(MarketTimerImpl::MarketTimeAt(result_time, qv::SI),
-                                      "%d-%m-%y %H:%M:%S");
+      "Result last updated: " + data_module::format_market_time(result_time, "%d-%m-%y %H:%M:%S");
   result_label->SetLabel(wxString::FromUTF8(caption));
   result_label->Show();
   aui.Update();

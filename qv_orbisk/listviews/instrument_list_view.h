@@ -35,7 +35,7 @@ struct InstrumentViewHooks {
   // empty: the broker manager's count.
   std::function<int()> featured_brokers;
   // The market's current time for the scan time; empty: the market clock.
-  std::function<std::int64_t()> server_time;
+  std::function<std::int64_t()> market_now;
   // The trade hub's new-order dialog (code, side text, price, quantity);
   // empty: the trade system manager's.
   std::function<void(const std::string& code, const std::string& side, double price,
@@ -183,6 +183,10 @@ class CInstrumentListViewBase : public CChannelListView {
   // cache reads time stamps and never by the machine's locale; 0 for any
   // other text, fields out of range or a time not after 1981.
   static std::int64_t ParseResultTime(const std::string& text);
+  // The same result time on the home market's clock, the clock ScanClockNow
+  // reads, so that a result's age is the difference of the two; 0 where
+  // ParseResultTime gives 0.
+  static std::int64_t ResultMarketTime(const std::string& text);
 
   void on_contents_changed(const qv::channels::CodeList& codes) override;
   bool OnCommand(int id) override;

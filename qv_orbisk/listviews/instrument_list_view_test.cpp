@@ -13,6 +13,7 @@
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/local_zone_fixture.h"
+#include "qv_orbisk/datacache/market_clock.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 
@@ -34,7 +35,9 @@ class InstrumentViewTest : public ChannelWindowTest {
     ChannelWindowTest::SetUp();
     GetInstrumentViewHooks() = {};
     GetInstrumentViewHooks().featured_brokers = [this] { return featured; };
-    GetInstrumentViewHooks().server_time = [this] { return now; };
+    GetInstrumentViewHooks().market_now = [this] {
+      return MarketTimerImpl::MarketTimeAt(now, qv::SI);
+    };
   }
   void TearDown() override {
     GetInstrumentViewHooks() = {};
@@ -272,7 +275,9 @@ TEST_F(InstrumentViewTest, NewCodesOfAFreshScanResultAreAnnouncedButNeverTheFirs
   auto* label = view->FindWindow(CInstrumentListViewBase::kResultTimeLabel);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->GetLabel().utf8_string(), "Result last updated: 17-12-26 09:30:00");
-  EXPECT_EQ(widget::cell_value_as_time(view->GetModel().get_row(0)[kScanTimeCell]).GetTime(), now);
+  // The scan time is the home market's, as the result time beside it.
+  EXPECT_EQ(widget::cell_value_as_time(view->GetModel().get_row(0)[kScanTimeCell]).GetTime(),
+            MarketTimerImpl::MarketTimeAt(now, qv::SI));
 
   now += 5;
   scan->set_contents({"B.SI", "A.SI", "C.SI"});

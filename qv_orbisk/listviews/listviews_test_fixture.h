@@ -162,7 +162,7 @@ class ChannelWindowTest : public ::testing::Test {
   static void UseFixedInstrumentHooks() {
     qv2::GetInstrumentViewHooks() = {};
     qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
-    qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+    qv2::GetInstrumentViewHooks().market_now = [] { return std::int64_t{1'800'000'000}; };
   }
 
   void TearDown() override {

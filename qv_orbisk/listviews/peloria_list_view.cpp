@@ -206,8 +206,9 @@ void CPeloriaListView::ShowResult() {
     }
     pane_manager().GetAuiManager().Update();
   }
-  if (!P::MayPopUp(first_load_, scan_time_, result_time, IsEndOfDayMarket(channel->code()),
-                   GetRowCount()))
+  if (!P::MayPopUp(first_load_, scan_time_,
+                   CInstrumentListViewBase::ResultMarketTime(channel->extra_text()),
+                   IsEndOfDayMarket(channel->code()), GetRowCount()))
     return;
   const std::vector<std::string> codes = P::NewCodes(GetModel().rows(), scan_time_, ScanClockNow());
   if (codes.empty()) return;

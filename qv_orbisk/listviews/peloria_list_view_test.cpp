@@ -19,6 +19,7 @@
 #include "qv_orbisk/channels/peloria_channel.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/datacache/market_clock.h"
 #include "qv_orbisk/listviews/listviews_live_fixture.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -56,7 +57,9 @@ class PeloriaViewTest : public ChannelWindowTest {
     // Real time for market 0: neither bit 2 nor bit 4.
     UserPrivileges::instance().SetPrivileges("", DataBits({2, 4}), "");
     GetInstrumentViewHooks() = {};
-    GetInstrumentViewHooks().server_time = [this] { return now; };
+    GetInstrumentViewHooks().market_now = [this] {
+      return MarketTimerImpl::MarketTimeAt(now, qv::SI);
+    };
     GetInstrumentViewHooks().new_results = [this](const std::string& channel,
                                                   const CodeDeque& codes) {
       popped.push_back({channel, std::vector<std::string>(codes.begin(), codes.end())});

@@ -57,7 +57,7 @@ std::string ResultLabel(std::int64_t result_time, std::size_t rows);
 
 // Whether a new result list may pop up its new rows: not the first list,
 // a result not older than 600 s at the list's arrival, no end-of-day data,
-// and rows to show.
+// and rows to show. Both times are on the home market's clock.
 bool MayPopUp(bool first_load, std::int64_t scan_time, std::int64_t result_time, bool end_of_day,
               std::size_t rows);
 // The codes of the rows that came with this list (their scan time is the

@@ -163,8 +163,12 @@ RoadFault::State RoadFault::Tick() {
         phase_ = 4;
         return State::kWaiting;
       }
-      if (fault_.rfind("cut-kept", 0) == 0)
+      if (fault_.rfind("cut-kept", 0) == 0) {
+        // The count before the break is the server's whole list, not the
+        // part of it that has come by the login.
+        if (!CAlertManager::GetInstance()->HasWholeList()) return State::kWaiting;
         g_alerts_before = CAlertManager::GetInstance()->GetAlertCount();
+      }
       if (!qv2::TellRoadFaultProxy(fault_, fault_.rfind("cut", 0) == 0 ? "cut" : fault_))
         return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server goes " << fault_ << std::endl;
