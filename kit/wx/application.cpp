@@ -7,10 +7,6 @@
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/wx_ui_dispatcher.h"
 
-// The allocator's call that hands its free pages back to the system, when
-// the program links that allocator (null otherwise).
-extern "C" void MallocExtension_ReleaseFreeMemory() __attribute__((weak));
-
 namespace kit {
 
 bool Application::LoadResources(const std::filesystem::path& file) {
@@ -32,14 +28,6 @@ bool Application::OnInit() {
   g_set_prgname(kDesktopId);
   UiDispatcher::SetMain(std::make_shared<WxUiDispatcher>());
   UpdateFlaggedWindowsOnly();
-  // A burst of live data (a list filled again, a store copied for its
-  // monitors) leaves the allocator free pages that it keeps for the next
-  // one; kept for good, they add up in the resident memory of a day under
-  // live data. Handed back once a minute, a page used again costs a fault.
-  if (MallocExtension_ReleaseFreeMemory) {
-    release_timer_.Bind(wxEVT_TIMER, [](wxTimerEvent&) { MallocExtension_ReleaseFreeMemory(); });
-    release_timer_.Start(60 * 1000);
-  }
   if (!LoadResources(ResourceBundle::DefaultPath())) {
     UiDispatcher::SetMain(nullptr);
     return false;
@@ -48,7 +36,6 @@ bool Application::OnInit() {
 }
 
 int Application::OnExit() {
-  release_timer_.Stop();
   ResourceBundle::SetCurrent(nullptr);
   UiDispatcher::SetMain(nullptr);
   return wxApp::OnExit();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <wx/app.h>
-#include <wx/timer.h>
 
 #include <filesystem>
 
@@ -11,7 +10,6 @@ namespace kit {
 // dispatcher and loads the resource bundle beside the program; a missing or
 // damaged bundle is shown as an "Error" box and the program ends cleanly
 // (OnInit answers false). Derived programs build their windows in OnStart.
-// Once a minute the pages the allocator keeps free go back to the system.
 class Application : public wxApp {
  public:
   // The program's name on the desktop: its .desktop file and AppStream
@@ -32,9 +30,6 @@ class Application : public wxApp {
 
  protected:
   virtual bool OnStart() { return true; }
-
- private:
-  wxTimer release_timer_;
 };
 
 }  // namespace kit
