@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/wx_ui_dispatcher.h"
@@ -26,6 +27,7 @@ bool Application::OnInit() {
   SetAppDisplayName(kDisplayName);
   g_set_prgname(kDesktopId);
   UiDispatcher::SetMain(std::make_shared<WxUiDispatcher>());
+  UpdateFlaggedWindowsOnly();
   if (!LoadResources(ResourceBundle::DefaultPath())) {
     UiDispatcher::SetMain(nullptr);
     return false;

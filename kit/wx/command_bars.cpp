@@ -203,6 +203,8 @@ CommandBars::~CommandBars() {
   }
 }
 
+void UpdateFlaggedWindowsOnly() { wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED); }
+
 wxString CommandBars::PaneName(int bar_id) { return wxString::Format("bar%d", bar_id); }
 
 wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::string& caption,
@@ -229,6 +231,7 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, const ToolBarLayout& layout,
                            : new CachedDefaultAttributes<wxAuiToolBar>(parent, wxID_ANY, wxDefaultPosition,
                                                                 wxDefaultSize, style);
   if (!bar) return nullptr;
+  bar->SetExtraStyle(bar->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
   bar->SetName(PaneName(bar_id));
   bar->SetToolBitmapSize(wxSize(CommandIcons::kSize, CommandIcons::kSize));
   const wxBitmap blank = BlankIcon();
@@ -257,6 +260,7 @@ wxToolBar* CommandBars::MakePlainToolBar(wxWindow& parent, int resource, const C
   if (!layout) return nullptr;
   auto* bar = new wxToolBar(&parent, id, wxDefaultPosition, wxDefaultSize,
                             wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER | wxTAB_TRAVERSAL);
+  bar->SetExtraStyle(bar->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
   bar->SetToolBitmapSize(wxSize(CommandIcons::kSize, CommandIcons::kSize));
   const wxBitmap blank = BlankIcon();
   for (const ToolBarItem& item : layout->items) {

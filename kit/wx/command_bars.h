@@ -112,6 +112,14 @@ class PopupButton {
   int drops_ = 0;
 };
 
+// The idle round's update-interface events go only to the windows flagged
+// for them (wxWS_EX_PROCESS_UI_UPDATES): the bars CommandBars makes, whose
+// buttons grey by their commands' update handlers, instead of every window
+// of the program, each of whose events climbs through all its parents at
+// every idle moment. Menus are brought up to date as they open, either way.
+// The program sets it once at its start.
+void UpdateFlaggedWindowsOnly();
+
 class CommandBars {
  public:
   // Makes the control for a placeholder of a toolbar being loaded, as a child

@@ -313,6 +313,51 @@ TEST_F(CommandBarsTest, PopupButtonsGetTheOwnersMenuOrOneOfTheBundle) {
   EXPECT_FALSE(channels->GetToolEnabled(341));
 }
 
+// As the program runs them, the idle rounds' update-interface events reach
+// flagged windows only: the buttons of both kinds of bar still grey by their
+// commands' handlers, a menu greys as it opens, and a plain window is left out.
+TEST_F(CommandBarsTest, UpdatingFlaggedWindowsOnlyStillGreysBarsAndMenus) {
+  struct RestoreMode {
+    ~RestoreMode() { wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_ALL); }
+  } restore;
+  kit::UpdateFlaggedWindowsOnly();
+  wxAuiToolBar* standard = bars->AddToolBar(20, 50, "Standard");
+  ASSERT_NE(standard, nullptr);
+  wxToolBar* plain = kit::CommandBars::MakePlainToolBar(*frame, 50, bars->Icons());
+  ASSERT_NE(plain, nullptr);
+  aui.AddPane(plain, wxAuiPaneInfo().Name("plain").Bottom());
+  aui.Update();
+  auto* file = new wxMenu;
+  file->Append(307, "New");
+  auto* menu_bar = new wxMenuBar;
+  menu_bar->Append(file, "File");
+  frame->SetMenuBar(menu_bar);
+  auto* other = new wxWindow(frame, 9001);
+  aui.AddPane(other, wxAuiPaneInfo().Name("other").CenterPane());
+  aui.Update();
+  bool enable = true;
+  int other_updates = 0;
+  frame->Bind(wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& event) {
+    if (event.GetId() == 307) event.Enable(enable);
+    if (event.GetId() == 9001) ++other_updates;
+  });
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  const auto open_menu = [&] {
+    wxMenuEvent open(wxEVT_MENU_OPEN, 0, file);
+    open.SetEventObject(frame);
+    frame->ProcessWindowEvent(open);
+  };
+  for (const bool state : {false, true}) {
+    enable = state;
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(standard->GetToolEnabled(307), state);
+    EXPECT_EQ(plain->GetToolEnabled(307), state);
+    open_menu();
+    EXPECT_EQ(file->IsEnabled(307), state);
+  }
+  EXPECT_EQ(other_updates, 0);
+}
+
 TEST_F(CommandBarsTest, ASplitButtonRunsItsCommandAndOnlyItsArrowDropsTheMenu) {
   bars->SetCreatePopup([&](wxAuiToolBar&, const kit::ToolBarItem&, kit::PopupButton& popup) {
     popup.menu().Append(6001, "Cancel selected");

@@ -112,6 +112,13 @@ class RoadRunner : public RoadRun {
   bool OpenSmokeChannel();
   // True once a cell changed; false while waiting or when the run failed.
   bool WatchSmokeChannel();
+  // The further windows of a run under load (bench/live-load's soak), one a
+  // tick once the first list moved: the lists of QV_SMOKE_MORE_CHANNELS
+  // (comma-separated codes), then the windows of QV_SMOKE_MORE_ROW_COMMANDS
+  // (comma-separated context-menu commands on its first row); with
+  // QV_SMOKE_MORE_PICTURE the screen 5 s later, once they show their data,
+  // into that file. True once all are open; a failure ends the run.
+  bool OpenMoreWindows();
   // The road run's command that opens a window (QV_SMOKE_COMMAND,
   // QV_SMOKE_ROW_COMMAND): false when its settings are wrong.
   bool PrepareRoadCommand();
@@ -176,6 +183,10 @@ class RoadRunner : public RoadRun {
   std::unique_ptr<wxTimer> smoke_timer_;
   std::unique_ptr<wxTimer> end_timer_;  // a run's end waiting for modal windows
   std::unique_ptr<ChannelWatch> channel_watch_;
+  std::vector<std::unique_ptr<ChannelWatch>> more_lists_;
+  std::size_t more_windows_step_ = 0;
+  std::chrono::steady_clock::time_point more_windows_opened_;
+  bool more_windows_done_ = false;
   std::unique_ptr<RoadCommandStep> road_command_;
   bool road_command_queued_ = false;
   bool road_command_sent_ = false;
@@ -609,6 +620,7 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
     if (second_copy_ && !WatchReportingStep(*second_copy_, second_copy_reported_, "second copy"))
       return;
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
+    if (!more_windows_done_ && !OpenMoreWindows()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
     if (docked_template_ &&
         !WatchReportingStep(*docked_template_, docked_reported_, "docked stock frame"))
@@ -1357,6 +1369,64 @@ bool RoadRunner::WatchSmokeChannel() {
       break;
   }
   EndSmokeRun(false);
+  return false;
+}
+
+bool RoadRunner::OpenMoreWindows() {
+  const auto split = [](const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= text.size() && !text.empty()) {
+      const std::size_t comma = std::min(text.find(',', from), text.size());
+      if (comma > from) parts.push_back(text.substr(from, comma - from));
+      from = comma + 1;
+    }
+    return parts;
+  };
+  const std::vector<std::string> commands = split(env_text("QV_SMOKE_MORE_ROW_COMMANDS"));
+  const std::vector<std::string> channels = split(env_text("QV_SMOKE_MORE_CHANNELS"));
+  const std::size_t count = commands.size() + channels.size();
+  if (more_windows_step_ >= count) {
+    const std::string picture = env_text("QV_SMOKE_MORE_PICTURE");
+    if (count > 0 && more_windows_step_ == count) {
+      ++more_windows_step_;
+      more_windows_opened_ = std::chrono::steady_clock::now();
+      std::cout << "opened " << count << " more windows" << std::endl;
+    }
+    if (!picture.empty() && count > 0) {
+      if (std::chrono::steady_clock::now() - more_windows_opened_ < std::chrono::seconds(5))
+        return false;
+      save_window_picture_of_area(wxRect(wxPoint(0, 0), wxGetDisplaySize()), picture);
+      std::cout << "picture " << picture << std::endl;
+    }
+    more_windows_done_ = true;
+    return true;
+  }
+  const std::size_t step = more_windows_step_++;
+  std::string problem;
+  // The lists first: a list brings the main frame forward, over the windows
+  // of the row commands.
+  if (step >= channels.size()) {
+    const std::string& text = commands[step - channels.size()];
+    RoadCommandStep::Request request;
+    if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+        (request.row_command = std::stoi(text)) <= 0) {
+      problem = "QV_SMOKE_MORE_ROW_COMMANDS: not a command: " + text;
+    } else if (!channel_watch_ || !channel_watch_->view()) {
+      problem = "QV_SMOKE_MORE_ROW_COMMANDS: the row commands need an open list";
+    } else {
+      problem = RoadCommandStep(request).Send(*frame_, channel_watch_->view());
+    }
+  } else {
+    auto list = std::make_unique<ChannelWatch>(channels[step],
+                                               std::chrono::seconds(60));
+    problem = list->Open(*frame_);
+    more_lists_.push_back(std::move(list));
+  }
+  if (!problem.empty()) {
+    std::cerr << "more windows: " << problem << std::endl;
+    EndSmokeRun(false);
+  }
   return false;
 }
 
