@@ -5,12 +5,15 @@
 // A complete set arrives at the start of every session and when the list is
 // opened, so it must stay well inside 5 ms.
 //
-// The yardstick is a plain loop doing the least the same rows need: the
-// detail split at its separators with std::string::find and each entry
-// copied into seven strings; "vs_plain" is the measured time over the
-// yardstick's. The merge runs on 50 alerts (entries of one alert share a
-// condition, as they do in use) and on 160, the most alerts a user may have,
-// each with a condition of its own.
+// The detail's yardstick is a plain loop doing the least the same rows
+// need: the detail split at its separators with std::string::find and
+// copied into strings; "vs_plain" is the measured time over the
+// yardstick's. The merge has none: the plainest way to the same rows reads
+// each condition's XML and writes it out for a person, as the merge does,
+// and a loop that only splits and copies does a small part of it; it prints
+// its time against the 5 ms ("vs_budget"). The merge runs on 50 alerts
+// (entries of one alert share a condition, as they do in use) and on 160,
+// the most alerts a user may have, each with a condition of its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -110,33 +113,22 @@ void BM_MergeCompleteSet(benchmark::State& state) {
   const int alerts = static_cast<int>(state.range(0));
   const BenchSource source(alerts);
   const std::deque<AlertHistoryRecord> records = history(1000, alerts);
-  Clock::duration merged{}, yardstick{};
+  Clock::duration merged{};
   std::size_t rows = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     const alert_history::HistoryPush push = alert_history::MergeHistoryPush(
         source, records.cbegin(), records.cend(), data_module::kCompleteSet);
     rows += push.entries.size();
-    const auto middle = Clock::now();
-    std::vector<std::vector<std::string>> plain;
-    plain.reserve(records.size());
-    for (const AlertHistoryRecord& record : records) {
-      if (!source.FindAlert(record.id)) continue;
-      std::vector<std::string> detail = plain_split(record.text);
-      plain.push_back({std::to_string(record.date_time), std::to_string(record.id), "name",
-                       record.content, std::move(detail[0]), std::move(detail[1]),
-                       std::move(detail[2])});
-    }
-    rows += plain.size();
-    yardstick += Clock::now() - middle;
-    merged += middle - start;
-    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    const auto end = Clock::now();
+    merged += end - start;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   benchmark::DoNotOptimize(rows);
-  state.counters["ms_per_push"] = std::chrono::duration<double, std::milli>(merged).count() /
-                                  static_cast<double>(state.iterations());
-  state.counters["vs_plain"] = std::chrono::duration<double>(merged).count() /
-                               std::chrono::duration<double>(yardstick).count();
+  const double ms = std::chrono::duration<double, std::milli>(merged).count() /
+                    static_cast<double>(state.iterations());
+  state.counters["ms_per_push"] = ms;
+  state.counters["vs_budget"] = ms / 5.0;
 }
 BENCHMARK(BM_MergeCompleteSet)->Arg(50)->Arg(160)->UseManualTime()->Unit(benchmark::kMillisecond);
 

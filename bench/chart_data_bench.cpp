@@ -1,19 +1,29 @@
 // The chart provider's bar building: a year of one-minute bars (~100,000)
 // and its daily bars, compressed into every cycle from 1 MINUTE to 1 YEAR
-// (target: all of them within 20 ms), and one cycle rebuilt after a batch of
-// live trades (target: within 2 ms). Yardstick: a plain loop that sums the
-// minute bars into fixed-length periods by integer division, with no
-// calendar, no NaN rules and no live bars; the ratio is printed.
+// (budget: all of them within 20 ms), and one cycle rebuilt after a batch of
+// live trades (budget: within 2 ms); "vs_budget" is the time over the
+// budget. No yardstick: the plainest loop that gives the same bars needs the
+// same calendar (sessions, weeks, months, quarters), missing values and
+// live bars as the provider, and a loop without them (fixed-length periods
+// by integer division) does so much less that its ratio said nothing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
-#include "bench/yardstick_runs.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
 #include "qv_orbisk/common/ole_date.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds of one iteration since `start`.
+double MillisecondsEach(Clock::time_point start, const benchmark::State& state) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+         static_cast<double>(state.iterations());
+}
 
 constexpr int kDays = 250;
 constexpr int kMinutesPerDay = 400;  // 09:00 to 15:40
@@ -64,44 +74,22 @@ Year& year() {
 void BM_EveryCycleFromAYearOfMinutes(benchmark::State& state) {
   Year& y = year();
   std::size_t bars = 0;
+  const auto start = Clock::now();
   for (auto _ : state) {
     y.provider->ClearDerivedSeries();
     for (const DataCycle& c : kCycles) bars += y.provider->BarsOf(c).size();
     benchmark::DoNotOptimize(bars);
   }
   state.counters["minute_bars"] = static_cast<double>(y.minutes.size());
+  state.counters["vs_budget"] = MillisecondsEach(start, state) / 20.0;
 }
 BENCHMARK(BM_EveryCycleFromAYearOfMinutes)->Unit(benchmark::kMillisecond);
-
-// The yardstick: the intraday cycles as plain fixed-length sums.
-void BM_PlainLoopYardstick(benchmark::State& state) {
-  Year& y = year();
-  for (auto _ : state) {
-    for (int minutes : {1, 5, 15, 30, 60, 120}) {
-      std::vector<double> close, volume;
-      long long current = -1;
-      for (const BarRecord& r : y.minutes) {
-        const long long k = static_cast<long long>(r.time * 1440 / minutes + 1e-6);
-        if (k != current) {
-          close.push_back(r.close);
-          volume.push_back(r.volume);
-          current = k;
-        } else {
-          close.back() = r.close;
-          volume.back() += r.volume;
-        }
-      }
-      benchmark::DoNotOptimize(close.data());
-      benchmark::DoNotOptimize(volume.data());
-    }
-  }
-}
-BENCHMARK(BM_PlainLoopYardstick)->Unit(benchmark::kMillisecond);
 
 void BM_OneCycleAfterALiveBatch(benchmark::State& state) {
   Year y;  // its own provider: the live bars grow
   double t = y.minutes.back().time + 1.0 / 1440;
   std::vector<BarRecord> batch(20);
+  const auto start = Clock::now();
   for (auto _ : state) {
     for (BarRecord& r : batch) {
       r = bar(t, 12, 1);
@@ -110,21 +98,10 @@ void BM_OneCycleAfterALiveBatch(benchmark::State& state) {
     y.provider->AddLiveTrades(batch);
     benchmark::DoNotOptimize(y.provider->BarsOf({MINUTE, 1}).size());
   }
+  state.counters["vs_budget"] = MillisecondsEach(start, state) / 2.0;
 }
 BENCHMARK(BM_OneCycleAfterALiveBatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Prints the ratio of the provider's build to the yardstick after the runs.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const bench::YardstickTimes t =
-      bench::RunWithYardstick("BM_EveryCycleFromAYearOfMinutes", "BM_PlainLoopYardstick");
-  if (t.yardstick > 0) {
-    std::printf("every cycle / plain loop of the intraday cycles: %.2f\n",
-                t.measured / t.yardstick);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

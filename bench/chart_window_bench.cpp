@@ -11,17 +11,17 @@
 //   chart layers, budget 8 ms a step, and no formula calculated;
 // - the chart window on the display after a live trade: the trade, then the
 //   window's paint (chart layers, overlay, picture onto the screen), budget
-//   12 ms; its yardstick draws the bare panes and puts that picture on the
-//   same window.
+//   12 ms.
 // - an indicator's parameter edited in the indicators panel's property page
 //   (MA's periods between 13 and 14): written back, the pane recalculated
-//   and the back buffer drawn again, budget 15 ms; its yardstick is the
-//   bare panes calculated and drawn.
-// Each is timed beside its yardstick: the same panes calculated and drawn
-// straight onto an image without the window, and for the mouse moves the
-// back buffer copied with the figures drawn over it. `<what>_vs_budget` and
-// `<what>_vs_bare` print the ratios. Needs a display for the fonts:
-// scripts/bench gives it a virtual one.
+//   and the back buffer drawn again, budget 15 ms.
+// Each prints its time and `<what>_vs_budget`, the time over the budget.
+// No yardstick: the plainest way to the same picture is the chart's own
+// panes calculated and drawn (for the moves, the figures drawn over the back
+// buffer), which is the same code the window runs, so the ratio of the two
+// said what the window adds around its panes and nothing of how fast the
+// picture is made. Needs a display for the fonts: scripts/bench gives it a
+// virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/bitmap.h>
@@ -62,15 +62,11 @@ double MillisecondsEach(Clock::duration total, const benchmark::State& state) {
          static_cast<double>(state.iterations());
 }
 
-// The counters of one measurement: `<what>_ms`, bare_ms, `<what>_vs_bare`
-// and `<what>_vs_budget`.
+// The counters of one measurement: `<what>_ms` and `<what>_vs_budget`.
 void Report(benchmark::State& state, const std::string& what, Clock::duration window,
-            Clock::duration yardstick, double budgetMs) {
+            double budgetMs) {
   const double ms = MillisecondsEach(window, state);
-  const double bare = MillisecondsEach(yardstick, state);
   state.counters[what + "_ms"] = ms;
-  state.counters["bare_ms"] = bare;
-  state.counters[what + "_vs_bare"] = ms / bare;
   state.counters[what + "_vs_budget"] = ms / budgetMs;
 }
 
@@ -105,9 +101,10 @@ std::vector<std::shared_ptr<FormulaPanel>> MakePanes() {
   macd->AddFormula(Script("MACD",
                           "DIF : EMA(CLOSE, 12) - EMA(CLOSE, 26); DEA : EMA(DIF, 9); "
                           "MACD : (DIF - DEA) * 2, COLORSTICK;"));
-  macd->AddFormula(Script("RSI",
-                          "LC := REF(CLOSE, 1); "
-                          "RSI1 : SMA(MAX(CLOSE - LC, 0), 6, 1) / SMA(ABS(CLOSE - LC), 6, 1) * 100;"));
+  macd->AddFormula(
+      Script("RSI",
+             "LC := REF(CLOSE, 1); "
+             "RSI1 : SMA(MAX(CLOSE - LC, 0), 6, 1) / SMA(ABS(CLOSE - LC), 6, 1) * 100;"));
   return {main, volume, macd};
 }
 
@@ -152,65 +149,25 @@ struct Chart {
   }
 };
 
-// The yardstick of a frame: the panes calculated over the provider and
-// drawn onto an image of the window's size, without the window.
-struct BarePanes {
-  std::vector<std::shared_ptr<FormulaPanel>> panes = MakePanes();
-  std::shared_ptr<ChartTheme> theme = ChartThemeDatabase::instance().load_chart_theme("WhiteGreen");
-  FormulaPanel::ExternalCounts counts;
-  kit::OffscreenImage image{{kWidth, kHeight}, *wxWHITE};
-
-  explicit BarePanes(const std::shared_ptr<DataProvider>& provider) {
-    const float heights[] = {450, 180, 264};
-    float top = 0;
-    for (std::size_t i = 0; i < panes.size(); ++i) {
-      panes[i]->SetTheme(theme);
-      panes[i]->SetTimeLabels(i + 1 == panes.size());
-      panes[i]->SetRect(0, top, kWidth, heights[i]);
-      top += heights[i] + 3;
-    }
-    Calculate(provider);
-  }
-  void Calculate(const std::shared_ptr<DataProvider>& provider) {
-    counts.clear();
-    for (auto& p : panes) {
-      p->Calculate(provider, counts);
-      p->SetVisibleRange(static_cast<int>(provider->BarCount()) - kVisible, kVisible);
-    }
-  }
-  void Draw() {
-    image.Draw([&](kit::Canvas& canvas) {
-      canvas.FillRect({0, 0, kWidth, kHeight}, *wxWHITE);
-      PanePainter painter(canvas, theme);
-      for (auto& p : panes) p->Draw(painter);
-    });
-  }
-};
-
 void BM_ChartWindowLiveTrade(benchmark::State& state) {
   Chart chart;
-  BarePanes bare(chart.provider);
-  Clock::duration window{}, yardstick{};
+  Clock::duration window{};
   int i = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     chart.Trade(++i);
     chart.window.DrawChart();
-    const auto t1 = Clock::now();
-    bare.Calculate(chart.provider);
-    bare.Draw();
-    const auto t2 = Clock::now();
-    window += t1 - t0;
-    yardstick += t2 - t1;
+    window += Clock::now() - t0;
   }
-  Report(state, "trade", window, yardstick, 10.0);
+  Report(state, "trade", window, 10.0);
 }
 BENCHMARK(BM_ChartWindowLiveTrade)->Unit(benchmark::kMillisecond);
 
 // Twenty figures of five tools on the price pane.
 std::vector<DrawingObjectPtr> AddFigures(Chart& chart, const std::shared_ptr<FormulaPanel>& main) {
   const RectF plot = main->GetPlotRect();
-  const char* tools[] = {"Line", "ArrowLine", "HorizontalLine", "FiboRetracement", "EmptyRectangle"};
+  const char* tools[] = {"Line", "ArrowLine", "HorizontalLine", "FiboRetracement",
+                         "EmptyRectangle"};
   std::vector<DrawingObjectPtr> figures;
   for (int k = 0; k < 20; ++k) {
     DrawingObjectPtr figure = create_drawing_object(tools[k % 5]);
@@ -226,26 +183,6 @@ std::vector<DrawingObjectPtr> AddFigures(Chart& chart, const std::shared_ptr<For
   return figures;
 }
 
-// The yardstick of a move: the back buffer copied through the drawing
-// layer (its picture made once) and the twenty figures drawn over it, as
-// the overlay of every move would.
-struct FiguresOverBuffer {
-  kit::OffscreenImage copy{{kWidth, kHeight}, *wxWHITE};
-  wxGraphicsBitmap back;
-  ChartFontPtr font;
-  explicit FiguresOverBuffer(Chart& chart)
-      : back(wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmap(
-            chart.window.GetBackBuffer()->Bitmap())),
-        font(chart.window.GetTheme()->GetFont(0)) {}
-  void Draw(Chart& chart, const std::shared_ptr<FormulaPanel>& main) {
-    copy.Draw([&](kit::Canvas& canvas) {
-      canvas.Context().DrawBitmap(back, 0, 0, kWidth, kHeight);
-      KitFigurePainter figures(canvas);
-      chart.window.DrawingObjects().DrawPaneObjects(main, figures, chart.provider, font);
-    });
-  }
-};
-
 // The pointer moving over the chart: the figures stay, the crosshair and
 // the captions follow the pointer.
 void BM_ChartWindowMouseMove(benchmark::State& state) {
@@ -253,8 +190,7 @@ void BM_ChartWindowMouseMove(benchmark::State& state) {
   const auto main = chart.window.FindPanel("Main", 0);
   const RectF plot = main->GetPlotRect();
   AddFigures(chart, main);
-  FiguresOverBuffer bare(chart);
-  Clock::duration window{}, yardstick{};
+  Clock::duration window{};
   int step = 0;
   for (auto _ : state) {
     const float x = plot.X + 100 + static_cast<float>(step % 1200);
@@ -262,13 +198,9 @@ void BM_ChartWindowMouseMove(benchmark::State& state) {
     ++step;
     const auto t0 = Clock::now();
     chart.window.OnMouseMove(x, y, 0);
-    const auto t1 = Clock::now();
-    bare.Draw(chart, main);
-    const auto t2 = Clock::now();
-    window += t1 - t0;
-    yardstick += t2 - t1;
+    window += Clock::now() - t0;
   }
-  Report(state, "move", window, yardstick, 2.0);
+  Report(state, "move", window, 2.0);
   state.counters["presents"] = chart.host.presents;
 }
 BENCHMARK(BM_ChartWindowMouseMove)->Unit(benchmark::kMillisecond);
@@ -278,38 +210,31 @@ void BM_ChartWindowFigureDrag(benchmark::State& state) {
   Chart chart;
   const auto main = chart.window.FindPanel("Main", 0);
   const auto figures = AddFigures(chart, main);
-  FiguresOverBuffer bare(chart);
   const DrawingObjectPtr line = figures[0];
   const PointF a = line->DataToScreen(line->GetValuePoints()[0]);
   const PointF b = line->DataToScreen(line->GetValuePoints()[1]);
   const PointF grip{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
   chart.window.OnMouseMove(grip.X, grip.Y, 0);
   chart.window.OnLeftDown(grip.X, grip.Y, kChartLeftButton);
-  Clock::duration window{}, yardstick{};
+  Clock::duration window{};
   int step = 0;
   for (auto _ : state) {
     const float d = static_cast<float>(1 + step++ % 200);
     const auto t0 = Clock::now();
     chart.window.OnMouseMove(grip.X + d, grip.Y + d / 4, kChartLeftButton);
-    const auto t1 = Clock::now();
-    bare.Draw(chart, main);
-    const auto t2 = Clock::now();
-    window += t1 - t0;
-    yardstick += t2 - t1;
+    window += Clock::now() - t0;
   }
-  Report(state, "drag", window, yardstick, 2.0);
+  Report(state, "drag", window, 2.0);
   state.counters["dragging"] = chart.window.GetMouseState().mode == ChartMouseState::kMoveObject;
 }
 BENCHMARK(BM_ChartWindowFigureDrag)->Unit(benchmark::kMillisecond);
 
-
 void BM_ChartWindowWheelSteps(benchmark::State& state) {
   Chart chart;
-  BarePanes bare(chart.provider);
   std::vector<const FormulaData*> outputs;
   for (const auto& pane : chart.window.GetPanels())
     for (const auto& o : pane->GetOutputs()) outputs.push_back(o.get());
-  Clock::duration window{}, yardstick{};
+  Clock::duration window{};
   int steps = 0;
   int first = 0;
   for (auto _ : state) {
@@ -323,14 +248,9 @@ void BM_ChartWindowWheelSteps(benchmark::State& state) {
     const auto t0 = Clock::now();
     chart.window.OnMouseWheel(120);
     chart.window.DrawChart();
-    const auto t1 = Clock::now();
+    window += Clock::now() - t0;
     int count = 0;
     chart.window.GetVisibleRange(first, count);
-    for (auto& p : bare.panes) p->SetVisibleRange(first, count);
-    bare.Draw();
-    const auto t2 = Clock::now();
-    window += t1 - t0;
-    yardstick += t2 - t1;
     ++steps;
   }
   // A recalculation would have replaced the outputs.
@@ -338,7 +258,7 @@ void BM_ChartWindowWheelSteps(benchmark::State& state) {
   std::size_t k = 0;
   for (const auto& pane : chart.window.GetPanels())
     for (const auto& o : pane->GetOutputs()) recalculated += o.get() != outputs[k++];
-  Report(state, "step", window, yardstick, 8.0);
+  Report(state, "step", window, 8.0);
   state.counters["outputs_recalculated"] = recalculated;
 }
 BENCHMARK(BM_ChartWindowWheelSteps)->Unit(benchmark::kMillisecond);
@@ -347,7 +267,6 @@ BENCHMARK(BM_ChartWindowWheelSteps)->Unit(benchmark::kMillisecond);
 // sends, up to the picture on the screen.
 void BM_ChartWindowCtrlPaint(benchmark::State& state) {
   Chart chart;
-  BarePanes bare(chart.provider);
   auto* top = new wxFrame(nullptr, wxID_ANY, "Chart", wxPoint(0, 0), wxDefaultSize);
   auto* ctrl = new ChartWindowCtrl(top, chart.window);
   top->SetClientSize(kWidth, kHeight);
@@ -368,7 +287,7 @@ void BM_ChartWindowCtrlPaint(benchmark::State& state) {
     paintStart = Clock::now();
     event.Skip();
   });
-  Clock::duration window{}, yardstick{};
+  Clock::duration window{};
   int i = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -380,18 +299,9 @@ void BM_ChartWindowCtrlPaint(benchmark::State& state) {
     const int before = paints;
     while (paints == before && Clock::now() - t0 < std::chrono::seconds(1)) wxYield();
     const auto t1 = Clock::now();
-    const auto painted = (traded - t0) + (paints != before ? t1 - paintStart : t1 - traded);
-    bare.Calculate(chart.provider);
-    bare.Draw();
-    {
-      wxClientDC dc(ctrl);
-      dc.DrawBitmap(bare.image.Bitmap(), 0, 0);
-    }
-    const auto t2 = Clock::now();
-    window += painted;
-    yardstick += t2 - t1;
+    window += (traded - t0) + (paints != before ? t1 - paintStart : t1 - traded);
   }
-  Report(state, "paint", window, yardstick, 12.0);
+  Report(state, "paint", window, 12.0);
   state.counters["paints_per_trade"] = static_cast<double>(paints) / static_cast<double>(i);
   top->Destroy();
   wxYield();
@@ -399,7 +309,6 @@ void BM_ChartWindowCtrlPaint(benchmark::State& state) {
 BENCHMARK(BM_ChartWindowCtrlPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
 
 // The page's owner as the indicators panel is: a parameter written back
 // recalculates the indicator's pane.
@@ -414,22 +323,15 @@ struct RecalculatingOwner : chart_panels::IndicatorPropertiesOwner {
   }
 };
 
-// The two halves of a step apart, so that an instruction count (callgrind)
-// reads each one's cost.
+// Apart, so that an instruction count (callgrind) reads its cost.
 [[gnu::noinline]] void EditAndRedraw(chart_panels::IndicatorProperties& page,
                                      chart_panels::PageItem& periods, int value, Chart& chart) {
   periods.number = value;
   page.OnItemChanged(periods);
   chart.window.DrawChart();
 }
-[[gnu::noinline]] void CalculateAndDrawBare(BarePanes& bare, Chart& chart) {
-  bare.Calculate(chart.provider);
-  bare.Draw();
-}
-
 void BM_ChartWindowParameterEdit(benchmark::State& state) {
   Chart chart;
-  BarePanes bare(chart.provider);
   const std::shared_ptr<FormulaPanel> main = chart.window.GetPanels().front();
   FormulaParam periods("N", FormulaParam::kInteger);
   periods.minimum = 1;
@@ -450,19 +352,17 @@ void BM_ChartWindowParameterEdit(benchmark::State& state) {
     state.SkipWithError("no N row");
     return;
   }
-  Clock::duration window{}, yardstick{};
+  Clock::duration window{};
   int i = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     EditAndRedraw(page, *n, 13 + (++i % 2), chart);
-    const auto t1 = Clock::now();
-    CalculateAndDrawBare(bare, chart);
-    const auto t2 = Clock::now();
-    window += t1 - t0;
-    yardstick += t2 - t1;
+    window += Clock::now() - t0;
   }
-  Report(state, "edit", window, yardstick, 15.0);
+  Report(state, "edit", window, 15.0);
 }
 BENCHMARK(BM_ChartWindowParameterEdit)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return qv::bench::RunWithToolkit(argc, argv, "chart_window_bench"); }
+int main(int argc, char** argv) {
+  return qv::bench::RunWithToolkit(argc, argv, "chart_window_bench");
+}

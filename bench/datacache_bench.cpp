@@ -1,12 +1,15 @@
 // The data cache's hot paths: one instrument group fanning quote updates out
-// to its monitors (yardstick: a plain loop handing the same record to the
-// same monitors), and copies of cached instruments by code (yardstick: a
+// to its monitors (yardstick: a plain loop reading each update's fields into
+// a copy of the record by a switch over their ids, the derived figures
+// worked out by the record's own function, and the copy handed to the same
+// monitors), and copies of cached instruments by code (yardstick: a
 // look-up and copy in a plain map of the same records), and records read
 // from wire fields through their field table (yardstick: a hand-written
 // switch over the same fields into the same record).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "qv_orbisk/datacache/cache_records.h"
 #include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/instrument.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 
@@ -58,15 +62,33 @@ void BM_QuoteFanOut(benchmark::State& state) {
   }
   std::vector<InstrumentMonitor*> plain;
   for (auto& monitor : monitors) plain.push_back(&monitor);
-  const std::deque<Instrument> one(1, group.record());
+  Instrument stored = group.record();
+  std::deque<Instrument> one(1, stored);
 
   Clock::duration cache{}, loop{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
     for (const auto& update : updates) group.on_query_result(update);
     const auto t1 = Clock::now();
-    for (int i = 0; i < kUpdates; ++i) {
-      for (auto* monitor : plain) monitor->on_records(one.begin(), one.end(), 1);
+    for (const auto& update : updates) {
+      Instrument& r = one.front();
+      r = stored;
+      const double lots = r.lot_unit == 0 ? 1 : r.lot_unit;
+      for (const auto& [id, value] : update.records->items.front().fields) {
+        switch (id) {
+          case 41:
+            r.last_price = std::get<double>(value);
+            break;
+          case 81:
+            r.volume = static_cast<double>(std::get<long long>(value)) / lots;
+            break;
+          default:
+            break;
+        }
+      }
+      data_module::update_derived_values(r);
+      stored = r;
+      for (auto* monitor : plain) monitor->on_records(one.cbegin(), one.cend(), 1);
     }
     const auto t2 = Clock::now();
     cache += t1 - t0;

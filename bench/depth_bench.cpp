@@ -3,12 +3,14 @@
 // which notifies the list; the list rebuilds its rows, the grid applies
 // them and the rows in view are painted. Depth: the 20-level books of the
 // stand-in's moving market (peers/data_server) through the depth group to
-// painted cells (at most 0.5 ms a book), against the plain loop of
-// formatting the same 40 sizes and prices into a vector of rows. Quote
-// movements: a 50-record batch through the quote-movement group on top of a
-// list holding 3,000 rows, applied and painted as the paint tick that
-// follows paints it (the cells in view that look different; at most 1 ms),
-// against the plain loop of putting the same rows' texts on top of a deque.
+// painted cells (at most 0.5 ms a book). Quote movements: a 50-record batch
+// through the quote-movement group on top of a list holding 3,000 rows,
+// applied and painted as the paint tick that follows paints it (the cells in
+// view that look different; at most 1 ms). Each prints its time over its
+// budget ("vs_budget") and where the time went. Neither has a yardstick: the
+// paint is most of the path, and the plainest way to the same cells on the
+// screen is a grid that paints them; loops that only formatted the rows'
+// texts did a small part of it.
 // Needs a display: scripts/bench gives it a virtual one. Under
 // `valgrind --tool=callgrind --collect-atstart=no` only the timed parts are
 // counted, so their instructions a book or a batch read off the total.
@@ -62,7 +64,8 @@ void AllowMarketZero() {
 
 qv::AsyncQueryResult Message(std::vector<qv::Records::Record> records) {
   auto list = std::make_shared<qv::Records>();
-  list->items.assign(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  list->items.assign(std::make_move_iterator(records.begin()),
+                     std::make_move_iterator(records.end()));
   return qv::AsyncQueryResult(false, false, true, list);
 }
 
@@ -145,9 +148,8 @@ void BM_DepthBookToPaintedGrid(benchmark::State& state) {
   kit::ReportControl& control = *list->GetControl();
   Pump([&] { return !control.IsRepaintPending(); });
   kit::OffscreenImage image(control.GetBody()->GetClientSize(), *wxWHITE);
-  std::vector<std::vector<std::string>> plain;
   Clock::duration split[3]{};  // group and list, grid, paint
-  Clock::duration grid_time{}, plain_time{};
+  Clock::duration grid_time{};
   std::size_t k = 0;
   for (auto _ : state) {
     const qv::AsyncQueryResult& book = books.moves[k++ % books.moves.size()];
@@ -163,23 +165,19 @@ void BM_DepthBookToPaintedGrid(benchmark::State& state) {
     split[0] += ta - t0;
     split[1] += tb - ta;
     split[2] += Clock::now() - tb;
-    const auto t1 = Clock::now();
-    plain.clear();
-    for (const auto& level : list->book().levels()) {
-      plain.push_back({format_number(level.record.bid_size, -1), format_number(level.record.bid_price, 2)});
-      plain.push_back({format_number(level.record.ask_size, -1), format_number(level.record.ask_price, 2)});
-    }
-    plain_time += Clock::now() - t1;
-    benchmark::DoNotOptimize(plain.data());
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["book_us"] = Seconds(grid_time) / n * 1e6;
   state.counters["rows"] = control.GetRecordCount();
-  state.counters["list_vs_plain_loop"] = Seconds(grid_time) / Seconds(plain_time);
-  std::printf("market depth: a 20-level book through the group, rebuilt, applied and painted takes %.1f us (mark 500), %.1fx the plain loop\n",
-              Seconds(grid_time) / n * 1e6, Seconds(grid_time) / Seconds(plain_time));
-  std::printf("  of which the group and the list's rows %.1f us, the grid's records %.1f us, the paint %.1f us\n",
-              Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6);
+  state.counters["vs_budget"] = Seconds(grid_time) / n / 500e-6;
+  std::printf(
+      "market depth: a 20-level book through the group, rebuilt, applied and painted takes %.1f us "
+      "(budget 500)\n",
+      Seconds(grid_time) / n * 1e6);
+  std::printf(
+      "  of which the group and the list's rows %.1f us, the grid's records %.1f us, the paint "
+      "%.1f us\n",
+      Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6);
   list.reset();
   frame->Destroy();
   Pump([] { return true; });
@@ -209,7 +207,8 @@ std::vector<qv::Records::Record> Movements(long long& id, int count) {
 void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
   AllowMarketZero();
   const std::string code = "D05.SI";
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Movement bench", wxDefaultPosition, wxSize(680, 700));
+  auto* frame =
+      new wxFrame(nullptr, wxID_ANY, "Movement bench", wxDefaultPosition, wxSize(680, 700));
   auto list = std::make_unique<widget::CQuoteMovementListCtrl>();
   list->Create(frame, wxID_ANY);
   frame->Show();
@@ -231,9 +230,8 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
   control.DrawBody(image);
   std::vector<qv::AsyncQueryResult> batches;
   for (int i = 0; i < 64; ++i) batches.push_back(Message(Movements(id, 50)));
-  std::deque<std::vector<std::string>> plain(3000);
   Clock::duration split[3]{};  // group and list, grid, paint
-  Clock::duration grid_time{}, plain_time{};
+  Clock::duration grid_time{};
   std::size_t k = 0;
   std::uint64_t cells = 0;
   for (auto _ : state) {
@@ -253,36 +251,33 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
     split[0] += ta - t0;
     split[1] += tb - ta;
     split[2] += Clock::now() - tb;
-    const auto t1 = Clock::now();
-    for (const auto& r : batch.records->items) {
-      plain.push_front({qv::field_value_to_string(r.fields[4].second),
-                        format_number(qv::field_value_to_double(r.fields[2].second), 2),
-                        format_number(qv::field_value_to_double(r.fields[3].second), -1),
-                        qv::field_value_to_string(r.fields[1].second)});
-    }
-    plain_time += Clock::now() - t1;
     // Back to 3,000 rows between rounds, outside the timing.
     state.PauseTiming();
     list->on_records(day.begin(), day.end(), 3);
     list->OnApplyDataChanges();
     control.DrawPendingPaint(image);
-    plain.resize(3000);
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["batch_us"] = Seconds(grid_time) / n * 1e6;
   state.counters["rows"] = control.GetRecordCount();
-  state.counters["list_vs_plain_loop"] = Seconds(grid_time) / Seconds(plain_time);
-  std::printf("quote movement: a 50-record batch through the group on 3,000 rows, applied and painted takes %.1f us (mark 1000), %.1fx the plain loop\n",
-              Seconds(grid_time) / n * 1e6, Seconds(grid_time) / Seconds(plain_time));
-  std::printf("  of which the group and the list's rows %.1f us, the grid's records %.1f us, the paint %.1f us (%.0f cells)\n",
-              Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6,
-              static_cast<double>(cells) / n);
+  state.counters["vs_budget"] = Seconds(grid_time) / n / 1e-3;
+  std::printf(
+      "quote movement: a 50-record batch through the group on 3,000 rows, applied and painted "
+      "takes %.1f us (budget 1000)\n",
+      Seconds(grid_time) / n * 1e6);
+  std::printf(
+      "  of which the group and the list's rows %.1f us, the grid's records %.1f us, the paint "
+      "%.1f us (%.0f cells)\n",
+      Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6,
+      static_cast<double>(cells) / n);
   list.reset();
   frame->Destroy();
   Pump([] { return true; });
 }
-BENCHMARK(BM_MovementBatchOnThreeThousandPaintedRows)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_MovementBatchOnThreeThousandPaintedRows)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 }  // namespace
 

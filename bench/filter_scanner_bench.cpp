@@ -2,12 +2,13 @@
 // replace the last scan's 2,000 (half of them new), the window drops the rows
 // of codes that left, makes rows (and row observers) for the new ones,
 // renumbers them, and the grid, sorted by "Last Done" falling as the scan
-// ranked them, takes every queued change and paints. Measured against the
-// yardstick of writing the same 2,000 rows of 54 cells straight into a bare
-// row model and sorting their positions by the price; the ratio is printed,
-// and the work of one re-fill (its processor time) against the 10 ms it may
-// take. The wall time beside it includes the wait for the grid's paint tick
-// (10 ms here), which the grid spends idle. The bench runs on the program's
+// ranked them, takes every queued change and paints. Printed: the work of
+// one re-fill (its processor time) against the 10 ms it may take. The wall
+// time beside it includes the wait for the grid's paint tick (10 ms here),
+// which the grid spends idle. No yardstick: the plainest way to the same
+// rows on the screen writes them into the program's own row model and
+// paints them in its grid, which is the path itself, and rows written into a
+// bare model and sorted do a small part of it. The bench runs on the program's
 // allocator. Needs a display: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,6 @@
 
 namespace {
 
-using Row = widget::ReportDataModel::Row;
 using bench::BenchApp;
 using bench::Pump;
 using qv2::kLastCell;
@@ -97,28 +96,6 @@ Fixture& TheFixture() {
   return *g_fixture;
 }
 
-// The yardstick: the rows written into a bare row model that nobody
-// listens to, and their positions sorted by the price.
-void BM_PlainRowsRefilledAndSorted(benchmark::State& state) {
-  std::vector<Row> rows(kRows, Row(qv2::kInstCellCount));
-  for (int i = 0; i < kRows; ++i) {
-    rows[i][qv2::kCodeCell] = CodeOf(i);
-    rows[i][kLastCell] = 1.0 + (i * 7919 % kRows) * 0.001;
-  }
-  widget::ReportDataModel model(qv2::kInstCellCount);
-  std::vector<int> order(kRows);
-  for (auto _ : state) {
-    model.clear();
-    model.insert_rows(0, rows.begin(), rows.end());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-      return widget::cell_value_as_double(model.get_row(a)[kLastCell]) >
-             widget::cell_value_as_double(model.get_row(b)[kLastCell]);
-    });
-    benchmark::DoNotOptimize(order.data());
-  }
-}
-
 // A scan's result through the window, until the grid has painted it.
 void BM_ScanResultRefilledAndSorted(benchmark::State& state) {
   Fixture& f = TheFixture();
@@ -126,10 +103,9 @@ void BM_ScanResultRefilledAndSorted(benchmark::State& state) {
   state.counters["rows"] = f.control().GetRowCount();
 }
 
-BENCHMARK(BM_PlainRowsRefilledAndSorted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanResultRefilledAndSorted)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class BudgetReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -142,20 +118,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double ms = run.GetAdjustedRealTime() * to_ms;
       const double cpu_ms = run.GetAdjustedCPUTime() * to_ms;
       const std::string name = run.benchmark_name();
-      if (name.find("Plain") != std::string::npos) plain_ms = cpu_ms;
       // The 10 ms are the window's work: the processor time. The wall time
       // also holds the grid's idle wait for its paint tick (up to 10 ms)
       // and the pump's naps, which no cut of the work shortens.
-      if (name.find("ScanResult") != std::string::npos && plain_ms > 0)
+      if (name.find("ScanResult") != std::string::npos)
         std::printf(
-            "%s: %.2f ms of work a re-fill of %d rows (at most 10 ms: %s), %.2f ms wall "
-            "with the wait for the paint tick; the plain loop %.2f ms of work, %.1fx as "
-            "fast (%.1fx by the wall)\n",
-            name.c_str(), cpu_ms, kRows, cpu_ms <= 10.0 ? "met" : "not met", ms, plain_ms,
-            cpu_ms / plain_ms, ms / plain_ms);
+            "%s: %.2f ms of work a re-fill of %d rows (at most 10 ms: %s, %.2f of it), %.2f ms "
+            "wall with the wait for the paint tick\n",
+            name.c_str(), cpu_ms, kRows, cpu_ms <= 10.0 ? "met" : "not met", cpu_ms / 10.0, ms);
     }
   }
-  double plain_ms = 0;
 };
 
 }  // namespace
@@ -172,7 +144,7 @@ int main(int argc, char** argv) {
     wxEventLoopActivator active(&loop);
     benchmark::Initialize(&argc, argv);
     TheFixture();  // the window and its first 2,000 rows are not timed
-    RatioReporter reporter;
+    BudgetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_fixture.reset();

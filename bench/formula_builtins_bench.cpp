@@ -3,7 +3,10 @@
 // window: the scaling benchmarks time windows of 5 and 500 bars in the same
 // run and report their ratio (about 1 for one pass, about 100 if the work
 // grew with the window). The moving average is also compared with a plain
-// running-sum loop over the raw values.
+// running-sum loop over the raw values, and so are the weighted average and
+// the deviation, which must stay exact where such a loop is not (a spike
+// that leaves the window leaves nothing behind, high prices keep their
+// digits): "WMA/plain" and "STD/plain" at most 1.5.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -127,6 +130,72 @@ void BM_MovingAverageAgainstPlainLoop(benchmark::State& state) {
       [&] { return plain_moving_average(b.close.values, 20); });
 }
 BENCHMARK(BM_MovingAverageAgainstPlainLoop)->Unit(benchmark::kMillisecond);
+
+// The plain weighted average: the running plain and weighted sums, the
+// leaving bar taken out again.
+std::vector<double> plain_weighted_average(const std::vector<double>& x, std::size_t n) {
+  std::vector<double> out(x.size(), std::nan(""));
+  const double divisor = static_cast<double>(n) * static_cast<double>(n + 1) / 2;
+  double sum = 0;
+  double weighted = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    weighted += static_cast<double>(n) * x[i] - sum;
+    sum += x[i];
+    if (i >= n) {
+      weighted += x[i - n];
+      sum -= x[i - n];
+    }
+    if (i + 1 >= n) {
+      out[i] = weighted / divisor;
+    }
+  }
+  return out;
+}
+
+// The plain sample deviation: running sums of the values and their squares.
+std::vector<double> plain_deviation(const std::vector<double>& x, std::size_t n) {
+  std::vector<double> out(x.size(), std::nan(""));
+  const double count = static_cast<double>(n);
+  double sum = 0;
+  double squares = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sum += x[i];
+    squares += x[i] * x[i];
+    if (i >= n) {
+      sum -= x[i - n];
+      squares -= x[i - n] * x[i - n];
+    }
+    if (i + 1 >= n) {
+      const double mean = sum / count;
+      out[i] = std::sqrt(std::fmax(0.0, (squares / count - mean * mean) * count / (count - 1)));
+    }
+  }
+  return out;
+}
+
+// The first `count` bars of the close (the argument), for the comparisons
+// at a chart's and at a long history's length.
+FormulaData first_closes(benchmark::State& state) {
+  const auto count = static_cast<std::ptrdiff_t>(state.range(0));
+  const std::vector<double>& close = bars().close.values;
+  return FormulaData(std::vector<double>(close.begin(), close.begin() + count));
+}
+
+void BM_WeightedAverageAgainstPlainLoop(benchmark::State& state) {
+  const FormulaData close = first_closes(state);
+  state.counters["WMA/plain"] = time_ratio(
+      state, [&] { return weighted_moving_average(close, 20); },
+      [&] { return plain_weighted_average(close.values, 20); });
+}
+BENCHMARK(BM_WeightedAverageAgainstPlainLoop)->Arg(10000)->Arg(kBars)->Unit(benchmark::kMicrosecond);
+
+void BM_DeviationAgainstPlainLoop(benchmark::State& state) {
+  const FormulaData close = first_closes(state);
+  state.counters["STD/plain"] = time_ratio(
+      state, [&] { return standard_deviation(close, 20); },
+      [&] { return plain_deviation(close.values, 20); });
+}
+BENCHMARK(BM_DeviationAgainstPlainLoop)->Arg(10000)->Arg(kBars)->Unit(benchmark::kMicrosecond);
 
 void register_families() {
   struct Entry {

@@ -1,58 +1,85 @@
 // The memory a reply body of unknown length takes: a loopback server sends
 // 40 or 64 MiB as chunks of 1 MiB without a Content-Length, and the terminal's
 // HTTP session (raised bound) reads it. Counters: the body's size
-// ("body_mib"), the heap the session held at most while reading it
-// ("session_peak_mib", "session_over_body"), and the yardstick: the same
-// chunks appended to a plain std::string as they come ("plain_peak_mib",
-// "plain_over_body"); "session_vs_plain" is the session's peak over the
-// yardstick's. Only what the program allocates through operator new is
-// counted (the transfer library's own small buffers are not).
+// ("body_mib"), the most resident memory the reading took beyond what was
+// resident before ("session_peak_mib", "session_over_body"), and the
+// yardstick: the same chunks appended to a plain std::string as they come
+// ("plain_peak_mib", "plain_over_body"); "session_vs_plain" is the session's
+// peak over the yardstick's. Resident pages are what the machine pays,
+// whoever allocates them (the heap, the transfer library, pages of their
+// own). Each measure runs in a child process of its own, so that it starts
+// from the same heap as every other (a heap keeps what an earlier measure
+// freed, and its next measure would reuse it unseen), and reads the kernel's
+// high-water mark of the child.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "qv_orbisk/common/http_session.h"
 #include "testing/raw_tcp_peer.h"
 
-namespace bench_heap {
-// Bytes held through operator new now, and the most since the last reset.
-inline std::atomic<long long> held{0};
-inline std::atomic<long long> peak{0};
-inline void reset_peak() { peak = held.load(); }
-}  // namespace bench_heap
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-// Each block carries its size in a header of its own: the allocator's size
-// query may itself allocate while it starts.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* operator new(std::size_t size) {
-  if (auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader))) {
-    *reinterpret_cast<std::size_t*>(block) = size;
-    const long long now = bench_heap::held.fetch_add(static_cast<long long>(size)) +
-                          static_cast<long long>(size);
-    long long seen = bench_heap::peak.load();
-    while (now > seen && !bench_heap::peak.compare_exchange_weak(seen, now)) {
-    }
-    return block + kHeader;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
-  bench_heap::held.fetch_sub(static_cast<long long>(*reinterpret_cast<std::size_t*>(block)));
-  std::free(block);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-
 namespace {
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when unread.
+long long StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    std::istringstream value(line.substr(field.size() + 1));
+    long long kib = -1;
+    value >> kib;
+    return kib < 0 ? -1 : kib * 1024;
+  }
+  return -1;
+}
+
+// Sets the high-water mark to what is resident now; false when the kernel
+// does not let it be reset.
+bool ResetPeak() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  refs.flush();
+  return static_cast<bool>(refs);
+}
+
+constexpr long long kUnmeasured = -1;
+constexpr long long kWorkFailed = -2;
+
+// The most resident memory gained while `work` runs in a child process:
+// kWorkFailed when it returns false, kUnmeasured when nothing could be read.
+template <typename Work>
+long long PeakGain(Work&& work) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return kUnmeasured;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    long long gain = kUnmeasured;
+    if (ResetPeak()) {
+      const long long before = StatusBytes("VmRSS");
+      const bool done = work();
+      const long long peak = StatusBytes("VmHWM");
+      gain = !done                     ? kWorkFailed
+             : before < 0 || peak < 0 ? kUnmeasured
+                                      : std::max(0LL, peak - before);
+    }
+    const bool sent = write(pipe_ends[1], &gain, sizeof gain) == sizeof gain;
+    _exit(sent ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  long long gain = kUnmeasured;
+  if (child < 0 || read(pipe_ends[0], &gain, sizeof gain) != sizeof gain) gain = kUnmeasured;
+  close(pipe_ends[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return gain;
+}
 
 constexpr std::size_t kChunk = 1u << 20;
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -73,30 +100,33 @@ void BM_ChunkedBodyWithoutLength(benchmark::State& state) {
   long long session_peak = 0;
   long long plain_peak = 0;
   for (auto _ : state) {
-    {
+    const long long session = PeakGain([&] {
       CHttpSession session;
       session.SetMaxBodyBytes(2 * kChunk * static_cast<std::size_t>(chunks));
       std::string reply;
-      const long long before = bench_heap::held;
-      bench_heap::reset_peak();
-      const int result = session.Get(url, reply);
-      session_peak = std::max(session_peak, bench_heap::peak - before);
       // 1: a reply of 200.
-      if (result != 1 || reply.size() != kChunk * static_cast<std::size_t>(chunks)) {
-        state.SkipWithError("the body did not arrive whole");
-        return;
-      }
+      const bool whole = session.Get(url, reply) == 1 &&
+                         reply.size() == kChunk * static_cast<std::size_t>(chunks);
       benchmark::DoNotOptimize(reply.data());
+      return whole;
+    });
+    // The yardstick: the chunks appended as they would come off the wire.
+    const long long plain = PeakGain([&] {
+      std::string text;
+      for (int i = 0; i < chunks; ++i) text += chunk;
+      benchmark::DoNotOptimize(text.data());
+      return true;
+    });
+    if (session == kWorkFailed) {
+      state.SkipWithError("the body did not arrive whole");
+      return;
     }
-    {
-      // The yardstick: the chunks appended as they would come off the wire.
-      const long long before = bench_heap::held;
-      bench_heap::reset_peak();
-      std::string plain;
-      for (int i = 0; i < chunks; ++i) plain += chunk;
-      plain_peak = std::max(plain_peak, bench_heap::peak - before);
-      benchmark::DoNotOptimize(plain.data());
+    if (session < 0 || plain < 0) {
+      state.SkipWithError("the resident memory cannot be measured here");
+      return;
     }
+    session_peak = std::max(session_peak, session);
+    plain_peak = std::max(plain_peak, plain);
   }
   state.counters["body_mib"] = body / kMiB;
   state.counters["session_peak_mib"] = static_cast<double>(session_peak) / kMiB;

@@ -1,13 +1,15 @@
 // A ranked list on screen: a 2,000-row top list whose rows follow their
 // instruments' groups in the data cache; and a 500-contract futures list in
-// groups by "Contract", sorted by expiry within them, measured the same way
-// against a plain loop over rows of its 29 cells. Each record goes from the group to
-// its row observer, becomes the row's 54 cells, reaches the row model as the
-// changed cells only, and the grid's records; the next paint tick paints the
-// changed cells in view. The figures: records per second unsorted and sorted
-// by "Last Done", against the plain loop of writing the same rows straight
-// into a bare row model (the ratio is printed), and per paint tick the paints,
-// the cells drawn and the changed cells in view. Needs a display: scripts/bench
+// groups by "Contract", sorted by expiry within them, measured the same way.
+// Each record goes from the group to its row observer, becomes the row's
+// cells, reaches the row model as the changed cells only, and the grid's
+// records; the next paint tick paints the changed cells in view. The
+// figures: records per second unsorted and sorted by "Last Done" against the
+// budget of 50,000 a second (fifty times a busy market's quote updates), and
+// per paint tick the paints, the cells drawn and the changed cells in view.
+// No yardstick: the plainest way to the same rows writes them into the
+// program's own row model and grid, which is the path, and rows written
+// into a bare model nobody listens to did a small part of it. Needs a display: scripts/bench
 // gives it a virtual one.
 #include <benchmark/benchmark.h>
 
@@ -16,12 +18,12 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,41 +77,6 @@ struct OnScreen {
   long serial = 0;
 };
 
-// The yardstick of a list: `count` rows of `cells` cells written straight
-// into a bare row model with nobody listening (what any list must do at
-// least), each write a new last price (`last_of` the serial) and volume.
-struct PlainRows {
-  int count;
-  int cells;
-  int code_cell;
-  int last_cell;
-  int volume_cell;
-  std::function<std::string(int)> code_of;
-  std::function<double(long)> last_of;
-};
-
-void RunPlainRowWrites(benchmark::State& state, const PlainRows& plain) {
-  widget::ReportDataModel model(plain.cells);
-  std::vector<Row> rows(static_cast<std::size_t>(plain.count), Row(plain.cells));
-  for (int i = 0; i < plain.count; ++i) {
-    rows[static_cast<std::size_t>(i)][plain.code_cell] = plain.code_of(i);
-    model.insert_row(model.row_count(), rows[static_cast<std::size_t>(i)]);
-  }
-  std::mt19937 random(3);
-  std::uniform_int_distribution<int> pick(0, plain.count - 1);
-  long serial = 0;
-  for (auto _ : state) {
-    for (int k = 0; k < kBurst; ++k) {
-      const int i = pick(random);
-      Row& row = rows[static_cast<std::size_t>(i)];
-      row[plain.last_cell] = plain.last_of(++serial);
-      row[plain.volume_cell] = static_cast<double>(serial);
-      model.update_row(static_cast<std::size_t>(i), row, 0, plain.cells);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst);
-}
-
 // A paint tick's figures summed over the ticks: the paints, the cells drawn
 // and the cells on screen whose value changed.
 struct TickTally {
@@ -123,8 +90,8 @@ struct TickTally {
   // After the tick: the grid rows below `rows`, each showing the model row
   // `record_of(row)` (none when negative or not watched).
   template <class RecordOf>
-  void After(kit::ReportControl& control, const widget::ReportDataModel& model, int rows,
-             int cells, RecordOf record_of) {
+  void After(kit::ReportControl& control, const widget::ReportDataModel& model, int rows, int cells,
+             RecordOf record_of) {
     const auto after = control.GetPaintCounters();
     paints += static_cast<double>(after.paints - counters.paints);
     drawn += static_cast<double>(after.cells_drawn - counters.cells_drawn);
@@ -206,14 +173,6 @@ Fixture& TheFixture() {
   return *g_fixture;
 }
 
-// The yardstick of the top list.
-void BM_PlainModelRowWrites(benchmark::State& state) {
-  RunPlainRowWrites(state, {kRows, qv2::kInstCellCount, qv2::kCodeCell, qv2::kLastCell,
-                            qv2::kVolumeCell, CodeOf, [](long serial) {
-                              return 1.0 + static_cast<double>(serial % 1000) * 0.001;
-                            }});
-}
-
 // Bursts of records of random rows among `count`, each burst applied to the
 // grid, then the last painted.
 template <class F>
@@ -275,8 +234,8 @@ struct ContractFixture : OnScreen<qv2::CDerivativeFutureListView> {
   ContractFixture() {
     // A first window subscribes the contracts, so that their records carry
     // the family and expiry the measured window builds its rows from.
-    auto warm = bench::OpenList<qv2::CDerivativeFutureListView>("WARM", "_FUT_", kContracts,
-                                                                ContractCode);
+    auto warm =
+        bench::OpenList<qv2::CDerivativeFutureListView>("WARM", "_FUT_", kContracts, ContractCode);
     auto& engine = CDataMediator::instance().instrument_engine();
     for (int i = 0; i < kContracts; ++i) {
       auto* group = engine.find_group(ContractCode(i));
@@ -326,14 +285,6 @@ ContractFixture& TheContracts() {
   return *g_contracts;
 }
 
-// The yardstick of the futures list.
-void BM_PlainContractRowWrites(benchmark::State& state) {
-  RunPlainRowWrites(state, {kContracts, Contract::kCellCount, Contract::kCode, Contract::kLast,
-                            Contract::kVolume, ContractCode, [](long serial) {
-                              return 1500.0 + static_cast<double>(serial % 1000);
-                            }});
-}
-
 // Records of random contracts through the grouped, expiry-sorted list.
 void BM_ContractRecordsToRowsGroupedSortedByExpiry(benchmark::State& state) {
   ContractFixture& f = TheContracts();
@@ -370,16 +321,17 @@ void BM_ContractPaintTick(benchmark::State& state) {
   tally.Report(state);
 }
 
-BENCHMARK(BM_PlainModelRowWrites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsToRowsUnsorted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsToRowsSortedByLastDone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTick)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_PlainContractRowWrites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContractRecordsToRowsGroupedSortedByExpiry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContractPaintTick)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// Prints each run and keeps the rates for the ratio to the yardstick.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The records a second a list takes at least.
+constexpr double kBudgetRecordsPerSecond = 50000;
+
+// Prints each run and the records' rate against the budget.
+class BudgetReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -389,16 +341,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const double rate = kBurst / seconds;
       const std::string name = run.benchmark_name();
-      const bool contracts = name.find("Contract") != std::string::npos;
-      double& yardstick = contracts ? plain_contracts : plain;
-      if (name.find("RowWrites") != std::string::npos) yardstick = rate;
-      if (name.find("RecordsToRows") != std::string::npos && yardstick > 0)
-        std::printf("%s: %.0f records/s; the plain loop writes %.0f rows/s, %.2fx as many\n",
-                    name.c_str(), rate, yardstick, yardstick / rate);
+      if (name.find("RecordsToRows") != std::string::npos)
+        std::printf(
+            "%s: %.0f records/s (at least %.0f: %s, the time a record %.2f of its budget)\n",
+            name.c_str(), rate, kBudgetRecordsPerSecond,
+            rate >= kBudgetRecordsPerSecond ? "met" : "not met", kBudgetRecordsPerSecond / rate);
     }
   }
-  double plain = 0;
-  double plain_contracts = 0;
 };
 
 }  // namespace
@@ -415,7 +364,7 @@ int main(int argc, char** argv) {
     wxEventLoopActivator active(&loop);
     benchmark::Initialize(&argc, argv);
     TheFixture();  // the window and its 2,000 subscribed rows are not timed
-    RatioReporter reporter;
+    BudgetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_fixture.reset();

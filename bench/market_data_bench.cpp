@@ -1,7 +1,8 @@
 // The market-data groups' hot paths. Time and sales on a busy counter with
 // 100,000 trades stored: corrections of recent trades (found through the
-// group's index; yardstick: the linear search of a plain deque that the
-// generic store would do) and new trades. Market depth: one level changed
+// group's index; yardstick: the trade found in a hash map of ids to places
+// in a plain deque, given the correction's fields by a switch over their
+// ids and handed to the monitor) and new trades. Market depth: one level changed
 // per message on a 20-level book, the whole book to the monitor (yardstick:
 // a plain loop changing the level and copying the book).
 #include <benchmark/benchmark.h>
@@ -75,29 +76,61 @@ void BM_TimeSalesCorrections(benchmark::State& state) {
   }
   std::deque<TimeSalesRecord> plain(counter.group->store().records().begin(),
                                     counter.group->store().records().end());
-  Clock::duration group_time{}, linear{};
-  double sum = 0;
+  std::unordered_map<long long, std::size_t> place;
+  for (std::size_t i = 0; i < plain.size(); ++i) place.emplace(plain[i].id, i);
+  std::deque<TimeSalesRecord> corrected(1);
+  Clock::duration group_time{}, plain_time{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
     for (const auto& correction : corrections) counter.group->on_query_result(correction);
     const auto t1 = Clock::now();
-    for (int i = 0; i < kMessages; ++i) {
-      const long long id = kStored - 1 - i % 100;
-      const auto it = std::find_if(plain.begin(), plain.end(), [&](const TimeSalesRecord& r) {
-        return r.id == id && r.code == kCode;
-      });
-      it->price = 1.5 + i * 0.0001;
-      sum += it->price;
+    for (const auto& correction : corrections) {
+      const auto& wire = correction.records->items.front();
+      const auto it = place.find(std::get<long long>(wire.fields.front().second));
+      if (it == place.end()) continue;
+      TimeSalesRecord& r = corrected.front();
+      const TimeSalesRecord& stored = plain[it->second];
+      r = stored;
+      double raw = r.volume;  // the counter's lot is one share
+      for (const auto& [id, value] : wire.fields) {
+        switch (id) {
+          case 41:
+            r.price = std::get<double>(value);
+            break;
+          case 42:
+            raw = static_cast<double>(std::get<long long>(value));
+            break;
+          default:
+            break;
+        }
+      }
+      r.volume = raw;
+      r.value = raw * r.price;
+      // The day's running totals move by the difference, here and after.
+      const double volume_change = r.volume - stored.volume;
+      const double value_change = r.value - stored.value;
+      r.cumulative_volume += volume_change;
+      r.cumulative_value += value_change;
+      if (r.cumulative_volume > 0) r.average_price = r.cumulative_value / r.cumulative_volume;
+      plain[it->second] = r;
+      for (std::size_t j = it->second + 1; j < plain.size(); ++j) {
+        TimeSalesRecord& later = plain[j];
+        later.cumulative_volume += volume_change;
+        later.cumulative_value += value_change;
+        if (later.cumulative_volume > 0) {
+          later.average_price = later.cumulative_value / later.cumulative_volume;
+        }
+      }
+      counter.monitor.on_records(corrected.cbegin(), corrected.cend(), data_module::kRecordUpdated);
     }
     const auto t2 = Clock::now();
     group_time += t1 - t0;
-    linear += t2 - t1;
-    benchmark::DoNotOptimize(sum);
+    plain_time += t2 - t1;
   }
   const double updates = static_cast<double>(state.iterations()) * kMessages;
   state.counters["updates_per_s"] = updates / std::chrono::duration<double>(group_time).count();
-  state.counters["group_vs_linear_find"] = std::chrono::duration<double>(group_time).count() /
-                                           std::chrono::duration<double>(linear).count();
+  state.counters["vs_plain"] = std::chrono::duration<double>(group_time).count() /
+                               std::chrono::duration<double>(plain_time).count();
   state.counters["stored"] = static_cast<double>(counter.group->store().records().size());
   state.SetItemsProcessed(state.iterations() * kMessages);
 }

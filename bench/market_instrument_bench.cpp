@@ -2,16 +2,17 @@
 // message one quote update (as the server pushes them, about 1,000 a second
 // for a busy market), applied and delivered to 1, 10 and 100 monitors.
 // Counter "updates_per_s": updates applied and delivered per second. The
-// yardstick is the linear search of a plain deque that a store without the
-// code index would do for each update ("linear_search_ratio": its time over
-// the group's at one monitor).
+// yardstick does the same by the plainest means: the instrument found in a
+// hash map of codes to places in a plain deque, a copy of it given each
+// wire field by a switch over the ids, written back and handed to the same
+// monitors ("vs_plain": the group's time over the yardstick's).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qv_orbisk/datacache/engine.h"
@@ -72,29 +73,56 @@ struct Market {
   std::vector<qv::AsyncQueryResult> updates;
 };
 
-// The linear search of a plain store, with the same copy-merge-write-back.
-double linear_seconds(const Market& market) {
+// The yardstick: the same updates applied and delivered by hand.
+double plain_seconds(Market& market) {
   std::deque<Instrument> plain(market.group->store().records().begin(),
                                market.group->store().records().end());
+  std::unordered_map<std::string, std::size_t> place;
+  for (std::size_t i = 0; i < plain.size(); ++i) place.emplace(plain[i].code, i);
+  std::deque<Instrument> updated(1);
   const auto t0 = Clock::now();
-  double sum = 0;
   for (const auto& update : market.updates) {
     const auto& wire = update.records->items.front();
-    const std::string& code = std::get<std::string>(wire.fields.front().second);
-    auto it = std::find_if(plain.begin(), plain.end(),
-                           [&](const Instrument& r) { return r.code == code; });
-    Instrument merged = *it;
-    data_module::apply_market_instrument_fields(wire, merged);
-    *it = merged;
-    sum += it->last_price;
+    const auto it = place.find(std::get<std::string>(wire.fields.front().second));
+    if (it == place.end()) continue;
+    Instrument& merged = updated.front();
+    merged = plain[it->second];
+    const double lots = merged.lot_unit == 0 ? 1 : merged.lot_unit;
+    for (const auto& [id, value] : wire.fields) {
+      switch (id) {
+        case 41:
+          merged.last_price = std::get<double>(value);
+          break;
+        case 42:
+          merged.last_volume = static_cast<double>(std::get<long long>(value)) / lots;
+          break;
+        case 70:
+          merged.change = std::get<double>(value);
+          break;
+        case 71:
+          merged.change_percent = std::get<double>(value);
+          break;
+        case 80:
+          merged.turnover = std::get<double>(value);
+          break;
+        case 81:
+          merged.volume = static_cast<double>(std::get<long long>(value)) / lots;
+          break;
+        default:
+          break;
+      }
+    }
+    plain[it->second] = merged;
+    for (CountingMonitor& monitor : market.monitors) {
+      monitor.on_records(updated.cbegin(), updated.cend(), data_module::kRecordUpdated);
+    }
   }
-  benchmark::DoNotOptimize(sum);
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 void BM_MarketQuoteUpdates(benchmark::State& state) {
   Market market(static_cast<int>(state.range(0)));
-  double group_seconds = 0, linear = 0;
+  double group_seconds = 0, plain = 0;
   std::size_t applied = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -102,14 +130,14 @@ void BM_MarketQuoteUpdates(benchmark::State& state) {
     group_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     applied += market.updates.size();
     state.PauseTiming();
-    linear += linear_seconds(market);
+    plain += plain_seconds(market);
     state.ResumeTiming();
   }
-  if (market.monitors.front().seen < applied) state.SkipWithError("updates were not delivered");
+  if (market.monitors.front().seen < 2 * applied) state.SkipWithError("updates were not delivered");
   state.counters["updates_per_s"] = static_cast<double>(applied) / group_seconds;
   state.counters["deliveries_per_s"] =
       static_cast<double>(applied * market.monitors.size()) / group_seconds;
-  state.counters["linear_search_ratio"] = linear / group_seconds;
+  state.counters["vs_plain"] = group_seconds / plain;
 }
 BENCHMARK(BM_MarketQuoteUpdates)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 

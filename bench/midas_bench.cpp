@@ -1,9 +1,12 @@
 // The MIDAS curve on 50,000 daily bars while the last bar's volume grows at
 // every tick, as a live chart sees it: each tick rebuilds the running sums
 // and draws the curve with two bands off-screen on a real pane (limit 5 ms a
-// tick). The yardstick is a plain loop of the anchored volume-weighted
-// price over the same bars, from the anchor to the last bar. Needs a display
-// for the toolkit: scripts/bench gives it a virtual one.
+// tick; "tick_vs_budget"). No yardstick: most of a tick is drawing the
+// curve and its bands through the chart's pane, and the plainest way to the
+// same picture is that drawing; a plain loop of the anchored volume-weighted
+// price alone is a small part of it (a tenth at 50,000 bars on view), so its
+// ratio said nothing. Needs a display for the toolkit: scripts/bench gives
+// it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -53,21 +56,6 @@ class Bars : public DataProvider {
   std::vector<double> series[kBarTime + 1];
 };
 
-// The yardstick: the curve from the anchor to the last bar in one plain loop.
-double PlainVwap(const Bars& bars, std::vector<double>& curve) {
-  const auto& high = bars.series[DataProvider::kHigh];
-  const auto& low = bars.series[DataProvider::kLow];
-  const auto& volume = bars.series[DataProvider::kVolume];
-  curve.clear();
-  double weighted = 0, total = 0;
-  for (std::size_t i = kAnchor; i < volume.size(); ++i) {
-    weighted += (high[i] + low[i]) * 0.5 * volume[i];
-    total += volume[i];
-    curve.push_back(weighted / total);
-  }
-  return curve.back();
-}
-
 // One tick: the last bar's volume grows, the curve is rebuilt and drawn on
 // a pane showing `visible` bars up to the last one.
 void BM_MidasTick(benchmark::State& state) {
@@ -88,27 +76,20 @@ void BM_MidasTick(benchmark::State& state) {
   midas->SetProperty("Ratios (%)", std::vector<RatioLevel>{{0x00FFFFFF, 5}, {0x00FFFFFF, -5}});
 
   kit::OffscreenImage image({1260, 600}, *wxWHITE);
-  std::vector<double> curve;
-  curve.reserve(kBars);
-  Clock::duration ticks{}, loop{};
+  Clock::duration ticks{};
   for (auto _ : state) {
     bars->series[DataProvider::kVolume].back() += 1;
     image.Draw([&](kit::Canvas& canvas) {
       const auto t0 = Clock::now();
       KitFigurePainter painter(canvas);
       midas->Draw(painter, plot, false, bars, kBars - visible, visible);
-      const auto t1 = Clock::now();
-      benchmark::DoNotOptimize(PlainVwap(*bars, curve));
-      const auto t2 = Clock::now();
-      ticks += t1 - t0;
-      loop += t2 - t1;
+      ticks += Clock::now() - t0;
     });
   }
   const double iterations = static_cast<double>(state.iterations());
-  state.counters["tick_ms"] = std::chrono::duration<double, std::milli>(ticks).count() / iterations;
-  state.counters["loop_ms"] = std::chrono::duration<double, std::milli>(loop).count() / iterations;
-  state.counters["tick_vs_loop"] =
-      std::chrono::duration<double>(ticks).count() / std::chrono::duration<double>(loop).count();
+  const double ms = std::chrono::duration<double, std::milli>(ticks).count() / iterations;
+  state.counters["tick_ms"] = ms;
+  state.counters["tick_vs_budget"] = ms / 5.0;
 }
 // A usual view of the last 250 bars, and every bar on view.
 BENCHMARK(BM_MidasTick)->Arg(250)->Arg(kBars)->Unit(benchmark::kMillisecond);

@@ -3,11 +3,13 @@
 // Budgets: their calculation after a recalculation at most 20 ms; drawing
 // the labels of 300 visible bars and the frame of the pattern under the
 // pointer into an off-screen picture at most 2 ms; one mouse move's hit test
-// at most 20 µs. Yardsticks: a plain loop that reads the four price series
-// once per pattern and tests each bar's body against its range; a plain loop
-// drawing the same label texts at the same places; a plain loop over the
-// drawn labels' rectangles. `*_vs_budget` and `*_vs_yardstick` print the
-// ratios. Needs a display for the fonts (scripts/bench gives it a virtual
+// at most 20 µs. Yardsticks: a plain loop drawing the same label texts at
+// the same places; a plain loop over the drawn labels' rectangles. The
+// calculation has none: each pattern is a script of the indicator
+// catalogue, and the plainest way to the same marks is to run those 22
+// scripts; a loop testing each bar's body against its range once per
+// pattern does a small part of one. `*_vs_budget` and `*_vs_yardstick` print
+// the ratios. Needs a display for the fonts (scripts/bench gives it a virtual
 // one) and runs from the checkout, where it reads the built-in indicator
 // catalogue.
 #include <benchmark/benchmark.h>
@@ -130,30 +132,16 @@ void BM_PatternsCalculate(benchmark::State& state) {
     state.SkipWithError("the catalogue with the 22 default patterns was not read");
     return;
   }
-  const std::vector<double>& open = *c.provider->FindSeries(DataProvider::kOpen);
-  const std::vector<double>& high = *c.provider->FindSeries(DataProvider::kHigh);
-  const std::vector<double>& low = *c.provider->FindSeries(DataProvider::kLow);
-  const std::vector<double>& close = *c.provider->FindSeries(DataProvider::kClose);
-  Clock::duration calculate{}, loop{};
-  std::size_t small = 0;
+  Clock::duration calculate{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
     c.marks.Calculate(c.provider);
-    const auto t1 = Clock::now();
-    for (int p = 0; p < kPatterns; ++p)
-      for (std::size_t i = 0; i < close.size(); ++i)
-        small += std::fabs(close[i] - open[i]) < 0.1 * (high[i] - low[i]);
-    const auto t2 = Clock::now();
-    calculate += t1 - t0;
-    loop += t2 - t1;
+    calculate += Clock::now() - t0;
   }
-  benchmark::DoNotOptimize(small);
   if (c.marks.Outputs().size() < kPatterns) state.SkipWithError("not every pattern ran");
-  const double ms = Per(calculate, state, 1e3), yardstick = Per(loop, state, 1e3);
+  const double ms = Per(calculate, state, 1e3);
   state.counters["calculate_ms"] = ms;
-  state.counters["loop_ms"] = yardstick;
   state.counters["calculate_vs_budget"] = ms / 20.0;
-  state.counters["calculate_vs_yardstick"] = ms / yardstick;
 }
 BENCHMARK(BM_PatternsCalculate)->Unit(benchmark::kMillisecond);
 

@@ -7,10 +7,9 @@
 // record: one record of one counter, after `records_seen` records have
 //   already gone through (the cost per record stays flat however many came
 //   before: the "Chart" cell keeps its newest prices, the price series is
-//   bounded). The yardstick is a plain loop that copies the record's quote
-//   fields into a row of doubles and values the counter's open position
-//   from one running sum: ratio = view / plain loop. records_per_s and
-//   rows_updated_per_s are printed.
+//   bounded). record_ns is printed against its budget of 10 us a record
+//   ("vs_budget": 100,000 records a second), with records_per_s and
+//   rows_updated_per_s.
 // portfolio_view: the same in "Portfolio View": the history lists the
 //   transactions of counter 0 (100 of them, in two groups) and follows its
 //   quotes (the list's statistics take the price, the group captions are
@@ -18,7 +17,11 @@
 //   changes asks for the capital distribution pie, which a paint tick (one
 //   per 50 records, far more often than the grid paints under live data)
 //   takes from the rows' own open positions. pie_per_tick (at most 1) and
-//   records_per_s are printed; the yardstick as above.
+//   records_per_s are printed, and record_ns against the same budget.
+// No yardstick: the plainest way to the same rows formats the same quote
+// cells, keeps the same price points and values each position over the
+// counter's transactions in the program's own row model; a loop copying
+// sixteen doubles did a small part of it, so its ratio said nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -107,19 +110,6 @@ class Folder {
                                                         data_module::kRecordUpdated);
   }
 
-  // The yardstick: the record's quote fields copied into a row of doubles,
-  // the open position valued from a running sum.
-  double plain(int c) {
-    const Instrument& r = records_[0];
-    double* row = plain_rows_[static_cast<std::size_t>(c)].data();
-    const double fields[] = {r.last_price, r.open_price, r.prev_close,  r.volume,
-                             r.turnover,   r.high_price, r.low_price,   r.bid_price,
-                             r.bid_size,   r.ask_price,  r.ask_size,    r.change,
-                             r.market_cap, r.pe,         r.week52_high, r.week52_low};
-    for (std::size_t i = 0; i < std::size(fields); ++i) row[i] = fields[i];
-    return static_cast<double>(plain_shares_) * r.last_price - plain_cost_;
-  }
-
   std::uint64_t rows_told() const { return counter_.rows; }
   const std::vector<std::unique_ptr<qv2::PortfolioRowObserver>>& observers() const {
     return observers_;
@@ -137,36 +127,26 @@ class Folder {
   std::vector<std::shared_ptr<SimpleTransactions>> lines_;
   std::vector<std::unique_ptr<qv2::PortfolioRowObserver>> observers_;
   std::deque<Instrument> records_{Instrument()};
-  std::vector<std::vector<double>> plain_rows_ =
-      std::vector<std::vector<double>>(kCounters, std::vector<double>(pr::kCellCount));
-  std::int64_t plain_shares_ = 33000;
-  double plain_cost_ = 120000;
   std::int64_t now_ = kStart + 400 * 24 * 3600;
   double price_ = 1.0;
 };
 
-// Times `work(c)` (one record of counter c) against the yardstick once an
-// iteration; sets the counters both benchmarks print and returns the seconds
-// the work took.
+// Times `work(c)` (one record of counter c) once an iteration; sets the
+// counters both benchmarks print and returns the seconds the work took.
 template <class Work>
-double MeasureRecords(benchmark::State& state, Folder& folder, Work work) {
-  Clock::duration ours{}, plain{};
+double MeasureRecords(benchmark::State& state, Work work) {
+  Clock::duration ours{};
   int c = 0;
   for (auto _ : state) {
     c = (c + 1) % kCounters;
     const auto t0 = Clock::now();
     work(c);
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(folder.plain(c));
-    const auto t2 = Clock::now();
-    ours += t1 - t0;
-    plain += t2 - t1;
+    ours += Clock::now() - t0;
   }
   const double n = static_cast<double>(state.iterations());
   const double ours_s = std::chrono::duration<double>(ours).count();
   state.counters["record_ns"] = ours_s * 1e9 / n;
-  state.counters["plain_loop_ns"] = std::chrono::duration<double, std::nano>(plain).count() / n;
-  state.counters["ratio"] = ours_s / std::chrono::duration<double>(plain).count();
+  state.counters["vs_budget"] = ours_s / n / 10e-6;
   state.counters["records_per_s"] = n / ours_s;
   return ours_s;
 }
@@ -175,7 +155,7 @@ void BM_Record(benchmark::State& state) {
   Folder folder;
   for (std::int64_t q = 0; q < state.range(0); ++q) folder.record(static_cast<int>(q % kCounters));
   const std::uint64_t rows_before = folder.rows_told();
-  const double seconds = MeasureRecords(state, folder, [&](int c) { folder.record(c); });
+  const double seconds = MeasureRecords(state, [&](int c) { folder.record(c); });
   state.counters["rows_updated_per_s"] =
       static_cast<double>(folder.rows_told() - rows_before) / seconds;
 }
@@ -257,7 +237,7 @@ void BM_PortfolioView(benchmark::State& state) {
   for (std::int64_t q = 0; q < state.range(0); ++q) view.record(static_cast<int>(q % kCounters));
   const std::uint64_t ticks_before = view.ticks();
   const std::uint64_t pies_before = view.pies();
-  MeasureRecords(state, folder, [&](int c) { view.record(c); });
+  MeasureRecords(state, [&](int c) { view.record(c); });
   const auto ticks = static_cast<double>(view.ticks() - ticks_before);
   state.counters["pie_per_tick"] =
       ticks > 0 ? static_cast<double>(view.pies() - pies_before) / ticks : 0;

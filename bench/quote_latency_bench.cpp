@@ -10,14 +10,17 @@
 // beside it. The figures: the median and the 99th percentile of single
 // trades, a burst of 10,000 trades as at a market's open, up to the paint
 // after the last, and the start of the list (one subscription a row, in
-// seconds). The yardstick sends a frame of the same size over a plain
-// loopback socket pair and reads it back: what no client can beat. Each
-// prints its ratio. Needs a display: scripts/bench gives it a virtual one.
+// seconds). Each prints its figure over its budget ("*_vs_budget"): a trade
+// in the row model within 1 ms and on the screen within 50 ms (medians),
+// a burst of 10,000 trades on the screen within 1 s. No yardstick: the
+// plainest way to the same painted cell is the same reader, source, list
+// and grid, waiting for the same frame clock, and a frame sent over a
+// socket pair and read back (the floor of the transport alone, a few
+// microseconds) was a thousandth of a path that waits for the display's
+// frames, so its ratio said nothing. Needs a display: scripts/bench gives it
+// a virtual one.
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/toplevel.h>
@@ -247,38 +250,9 @@ double Percentile(std::vector<double> values, double share) {
   return values[at];
 }
 
-double g_loopback_median_us = 0;
-
-// The yardstick: a frame of the trade's size written to one end of a
-// loopback socket pair and read whole at the other, after a wait in poll.
-void BM_LoopbackFrame(benchmark::State& state) {
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
-    state.SkipWithError("no socket pair");
-    return;
-  }
-  std::vector<char> frame(64, 'x'), in(64);
-  std::vector<double> micros;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    if (send(ends[0], frame.data(), frame.size(), MSG_NOSIGNAL) < 0) break;
-    std::size_t got = 0;
-    while (got < in.size()) {
-      pollfd p{ends[1], POLLIN, 0};
-      poll(&p, 1, 1000);
-      const ssize_t n = recv(ends[1], in.data() + got, in.size() - got, 0);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-  }
-  close(ends[0]);
-  close(ends[1]);
-  g_loopback_median_us = Percentile(micros, 0.5);
-  state.counters["median_us"] = g_loopback_median_us;
-  state.counters["p99_us"] = Percentile(micros, 0.99);
-}
-BENCHMARK(BM_LoopbackFrame)->Iterations(2000);
+constexpr double kInModelBudgetUs = 1000;
+constexpr double kPaintedBudgetUs = 50000;
+constexpr double kBurstBudgetMs = 1000;
 
 // One trade at a time on an instrument in view, up to its cell painted.
 void BM_TradeToPaintedCell(benchmark::State& state) {
@@ -315,10 +289,8 @@ void BM_TradeToPaintedCell(benchmark::State& state) {
   // Up to the row model, before the grid's next paint.
   state.counters["in_model_median_us"] = Percentile(inModel, 0.5);
   state.counters["in_model_p99_us"] = Percentile(inModel, 0.99);
-  if (g_loopback_median_us > 0) {
-    state.counters["median_vs_loopback"] = median / g_loopback_median_us;
-    state.counters["in_model_vs_loopback"] = Percentile(inModel, 0.5) / g_loopback_median_us;
-  }
+  state.counters["median_vs_budget"] = median / kPaintedBudgetUs;
+  state.counters["in_model_vs_budget"] = Percentile(inModel, 0.5) / kInModelBudgetUs;
   state.counters["list_start_s"] = f.fill_seconds;
 }
 BENCHMARK(BM_TradeToPaintedCell)->Iterations(300)->Unit(benchmark::kMicrosecond);
@@ -347,9 +319,7 @@ void BM_TradeBurst(benchmark::State& state) {
       std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
   state.counters["burst_ms"] = seconds * 1e3;
   state.counters["trades_per_second"] = kBurst / seconds;
-  if (g_loopback_median_us > 0) {
-    state.counters["per_trade_vs_loopback"] = seconds * 1e6 / kBurst / g_loopback_median_us;
-  }
+  state.counters["burst_vs_budget"] = seconds * 1e3 / kBurstBudgetMs;
 }
 BENCHMARK(BM_TradeBurst)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -3,15 +3,19 @@
 // (a reply of four fields) is read, its row found by code through the
 // results' index, the changed cells applied to the results and written into
 // the grid's row model (which records the changed cells for the grid). The
-// yardstick is a plain loop doing the least the same work can be: the row's
-// position already known, the two numbers copied straight out of the reply
-// into a flat array. Prints quote results a second (at least 100,000 wanted)
-// and the ratio of the two.
+// yardstick does the same by the plainest means: the reply's fields read by
+// a switch over their ids, the row found in a hash map of codes, the cells
+// that changed written into a plain row and noted in a list for the grid.
+// Prints quote results a second (at least 100,000 wanted) and the ratio of
+// the two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lib_qv_protocol/source/data_source.h"
@@ -52,10 +56,8 @@ struct Fixture {
     std::vector<widget::ReportDataModel::Row> rows(
         kRows, widget::ReportDataModel::Row(R::kCells, widget::CellValue(std::int64_t{0})));
     model.insert_rows(0, rows.begin(), rows.end());
-    plain_price.assign(kRows, 0.0);
-    plain_volume.assign(kRows, 0.0);
-    for (int i = 0; i < kReplies; ++i)
-      plain_row.push_back(static_cast<int>((i * 7919LL) % kRows));
+    plain_rows.resize(kRows);
+    for (int i = 0; i < kRows; ++i) plain_place.emplace(CodeOf(i), static_cast<std::size_t>(i));
   }
 
   // What the result list does with one reply.
@@ -68,20 +70,60 @@ struct Fixture {
     if (change->cells & (1u << R::kLastDone)) model.set_cell(change->row, R::kLastDone, row.price);
     if (change->cells & (1u << R::kVol)) model.set_cell(change->row, R::kVol, row.volume);
   }
-  // The yardstick: the row given, the numbers copied.
-  void Plain(int i, const qv::Records& reply) {
-    const auto& fields = reply.front().fields;
-    const auto row = static_cast<std::size_t>(plain_row[static_cast<std::size_t>(i)]);
-    plain_price[row] = std::get<double>(fields[2].second);
-    plain_volume[row] = static_cast<double>(std::get<long long>(fields[3].second)) / 100.0;
+  // The yardstick: the same cells changed and noted by hand.
+  struct PlainRow {
+    std::string status;
+    double price = 0;
+    double volume = 0;
+  };
+  void Plain(const qv::Records& reply) {
+    const std::string* code = nullptr;
+    const std::string* status = nullptr;
+    double price = std::nan("");
+    long long units = -1;
+    for (const auto& [id, value] : reply.front().fields) {
+      switch (id) {
+        case 30:
+          code = std::get_if<std::string>(&value);
+          break;
+        case 33:
+          status = std::get_if<std::string>(&value);
+          break;
+        case 41:
+          price = std::get<double>(value);
+          break;
+        case 81:
+          units = std::get<long long>(value);
+          break;
+        default:
+          break;
+      }
+    }
+    if (code == nullptr) return;
+    const auto at = plain_place.find(*code);
+    if (at == plain_place.end()) return;
+    PlainRow& row = plain_rows[at->second];
+    if (status != nullptr && *status != "NULL" && *status != row.status) {
+      row.status = *status;
+      plain_changed.emplace_back(at->second, R::kRem);
+    }
+    if (!std::isnan(price) && price != row.price) {
+      row.price = price;
+      plain_changed.emplace_back(at->second, R::kLastDone);
+    }
+    if (units >= 0 && static_cast<double>(units) / 100.0 != row.volume) {
+      row.volume = static_cast<double>(units) / 100.0;  // the board size of every row
+      plain_changed.emplace_back(at->second, R::kVol);
+    }
   }
 
   ScreenerConfig config;
   ScreenerResults results;
   widget::ReportDataModel model{R::kCells};
   std::vector<qv::Records> replies;
-  std::vector<int> plain_row;
-  std::vector<double> plain_price, plain_volume;
+  std::vector<PlainRow> plain_rows;
+  std::unordered_map<std::string, std::size_t> plain_place;
+  std::vector<std::pair<std::size_t, int>> plain_changed;  // row and cell
   BoardSizeLookup board = [](const std::string&) { return 100; };
 };
 
@@ -93,15 +135,15 @@ void BM_QuoteResults(benchmark::State& state) {
   for (auto _ : state) {
     const int first = next;
     auto start = Clock::now();
-    for (int q = 0; q < kBatch; ++q) f.Ours(f.replies[static_cast<std::size_t>((first + q) % kReplies)]);
+    for (int q = 0; q < kBatch; ++q)
+      f.Ours(f.replies[static_cast<std::size_t>((first + q) % kReplies)]);
     ours += Clock::now() - start;
     start = Clock::now();
-    for (int q = 0; q < kBatch; ++q) {
-      const int i = (first + q) % kReplies;
-      f.Plain(i, f.replies[static_cast<std::size_t>(i)]);
-    }
+    f.plain_changed.clear();
+    for (int q = 0; q < kBatch; ++q)
+      f.Plain(f.replies[static_cast<std::size_t>((first + q) % kReplies)]);
     plain += Clock::now() - start;
-    benchmark::DoNotOptimize(f.plain_price.data());
+    benchmark::DoNotOptimize(f.plain_changed.data());
     next = (first + kBatch) % kReplies;
   }
   const double quotes = static_cast<double>(state.iterations()) * kBatch;

@@ -1,12 +1,16 @@
 // The fast path of the service getters, which quote observers call for every
-// update: one acquire load once the object exists. Yardsticks run beside it:
-// a plain pointer read and a function-local static (the compiler's guarded
-// initialisation). Run with 1 and 8 threads, real time, so that the rate is
-// the total over all threads; `vs_plain` is the time per call over the plain
-// read's on the same thread.
+// update: one acquire load once the object exists. Run with 1 and 8 threads,
+// real time, so that the rate is the total over all threads; "ns_per_call"
+// is the processor time of one call on its thread and "vs_budget" that over the
+// budget of 2 ns, a few loads: quote observers call a getter or two per
+// update, and a getter must stay far below the update's own work. Beside it,
+// for reference, a plain pointer read and a function-local static (the
+// compiler's guarded initialisation), timed alike. No ratio: a call of a
+// nanosecond against a pointer read of a fraction of one mostly compares
+// the loops around them, and the two reads were timed in loops of their
+// own.
 #include <benchmark/benchmark.h>
-
-#include <chrono>
+#include <time.h>
 
 #include "qv_orbisk/panels/singleton.h"
 
@@ -25,28 +29,20 @@ Service& local_static() {
 }
 
 constexpr int kCallsPerIteration = 64;
+constexpr double kBudgetNs = 2;
 
-using Clock = std::chrono::steady_clock;
-
-// Nanoseconds per plain pointer read, measured on the calling thread.
-double plain_ns_per_call() {
-  constexpr long kCalls = 20'000'000;
-  long long sum = 0;
-  const auto start = Clock::now();
-  for (long i = 0; i < kCalls; ++i) {
-    Service& s = *g_plain;
-    benchmark::DoNotOptimize(&s);
-    sum += s.value;
-  }
-  benchmark::DoNotOptimize(sum);
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kCalls;
+// The processor time this thread has used, in nanoseconds: threads that
+// share a core (the benchmarks run pinned to one) count only their own turns.
+double thread_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
 template <class Get>
 void run(benchmark::State& state, Get get) {
-  const double plain = plain_ns_per_call();
   long long sum = 0;
-  const auto start = Clock::now();
+  const double start = thread_ns();
   for (auto _ : state) {
     for (int i = 0; i < kCallsPerIteration; ++i) {
       Service& s = get();
@@ -54,11 +50,12 @@ void run(benchmark::State& state, Get get) {
       sum += s.value;
     }
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-                    (static_cast<double>(state.iterations()) * kCallsPerIteration);
+  const double ns =
+      (thread_ns() - start) / (static_cast<double>(state.iterations()) * kCallsPerIteration);
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
-  state.counters["vs_plain"] = benchmark::Counter(ns / plain, benchmark::Counter::kAvgThreads);
+  state.counters["ns_per_call"] = benchmark::Counter(ns, benchmark::Counter::kAvgThreads);
+  state.counters["vs_budget"] = benchmark::Counter(ns / kBudgetNs, benchmark::Counter::kAvgThreads);
 }
 
 void BM_Getter(benchmark::State& state) {

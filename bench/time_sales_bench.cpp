@@ -3,12 +3,15 @@
 // on top of the 5,000 or 50,000 trades it holds, and the next paint tick
 // paints what changed. The figures: trades a second, the time of a 50-trade
 // batch with 50,000 trades held against 5,000 held (it must stay within
-// twice), paints per paint tick while trades keep coming, and the ratio to
-// the plain loop of putting the same trades' six texts on top of a deque.
-// The trade summary matrix: a 100-trade batch on 500 price levels folded
-// into the levels and applied to the grid, against the plain loop of adding
-// the trades to a std::map of levels. Needs a display: scripts/bench gives
-// it a virtual one.
+// twice), paints per paint tick while trades keep coming, and the batch's
+// time over its budget of 1 ms ("batch_vs_budget"). The trade summary
+// matrix: a 100-trade batch on 500 price levels folded into the levels and
+// applied to the grid, budget 1 ms ("batch_vs_budget"). Neither has a
+// yardstick: most of the path is the grid's (its records, the cells that
+// look different, their paint), and the plainest way to the same cells on
+// the screen is such a grid; loops that only made the rows' texts, or
+// added the trades to a map of levels, did a small part of it. Needs a
+// display: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/frame.h>
@@ -102,32 +105,16 @@ struct Screen {
   long long next = 0;
 };
 
-// The plain loop: each trade's six texts on top of a deque.
-Clock::duration PlainRound(std::deque<std::vector<std::string>>& shown, long long& next) {
-  const auto t0 = Clock::now();
-  for (int i = 0; i < kBatches * kBatch; ++i, ++next) {
-    const double price = 1.0 + (next % 40) * 0.005;
-    const double volume = 100.0 * static_cast<double>(1 + next % 9);
-    shown.push_front({std::to_string(kDay), std::to_string(kDay), std::to_string(1 + next % 3),
-                      format_number(price, 3), format_number(volume, 0),
-                      format_number(static_cast<double>(next), 0)});
-  }
-  return Clock::now() - t0;
-}
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_TimeSalesTradesToPaintedCells(benchmark::State& state) {
   kit::ReportControl::SetPaintTick(std::chrono::milliseconds(10));
   Screen small(5000);
   Screen large(50000);
-  std::deque<std::vector<std::string>> plain_rows;
-  long long plain_next = 0;
-  Clock::duration small_time{}, large_time{}, plain_time{};
+  Clock::duration small_time{}, large_time{};
   for (auto _ : state) {
     small_time += small.Round();
     large_time += large.Round();
-    plain_time += PlainRound(plain_rows, plain_next);
     Pump([&] { return !large.list->GetControl()->IsRepaintPending(); });
     Pump([&] { return !small.list->GetControl()->IsRepaintPending(); });
   }
@@ -138,7 +125,7 @@ void BM_TimeSalesTradesToPaintedCells(benchmark::State& state) {
   state.counters["batch_us_at_50k"] = Seconds(large_time) / batches * 1e6;
   state.counters["batch_50k_vs_5k"] = Seconds(large_time) / Seconds(small_time);
   state.counters["held"] = large.list->GetControl()->GetRecordCount();
-  state.counters["list_vs_plain_loop"] = Seconds(large_time) / Seconds(plain_time);
+  state.counters["batch_vs_budget"] = Seconds(large_time) / batches / 1e-3;
 
   // Trades keep coming for half a second: at most one body paint per tick.
   kit::ReportControl& control = *large.list->GetControl();
@@ -156,9 +143,9 @@ void BM_TimeSalesTradesToPaintedCells(benchmark::State& state) {
       ticks;
   state.SetItemsProcessed(static_cast<std::int64_t>(trades));
   std::printf(
-      "time and sales: a batch at 50,000 held takes %.2fx the batch at 5,000; "
-      "%.1fx the plain loop\n",
-      Seconds(large_time) / Seconds(small_time), Seconds(large_time) / Seconds(plain_time));
+      "time and sales: a batch at 50,000 held takes %.2fx the batch at 5,000, %.0f us "
+      "(budget 1,000)\n",
+      Seconds(large_time) / Seconds(small_time), Seconds(large_time) / batches * 1e6);
 }
 BENCHMARK(BM_TimeSalesTradesToPaintedCells)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -190,29 +177,21 @@ void BM_MatrixBatchOnFiveHundredLevels(benchmark::State& state) {
     }
     batches.push_back(std::move(batch));
   }
-  std::map<std::int64_t, widget::TradeMatrix::PriceLevel> plain;
-  Clock::duration grid_time{}, plain_time{};
+  Clock::duration grid_time{};
   std::size_t k = 0;
   for (auto _ : state) {
     const auto& batch = batches[k++ % batches.size()];
     const auto t0 = Clock::now();
     list->on_records(batch.begin(), batch.end(), 0);
     list->OnApplyDataChanges();
-    const auto t1 = Clock::now();
-    for (const auto& t : batch) {
-      auto& level = plain[widget::TradeMatrix::PriceKey(t.price)];
-      ++level.trades;
-      level.total += t.volume;
-    }
-    plain_time += Clock::now() - t1;
-    grid_time += t1 - t0;
+    grid_time += Clock::now() - t0;
   }
-  state.counters["batch_ms"] = Seconds(grid_time) / static_cast<double>(state.iterations()) * 1e3;
+  const double ms = Seconds(grid_time) / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["batch_ms"] = ms;
   state.counters["levels"] = static_cast<double>(list->model().row_count());
-  state.counters["grid_vs_plain_map"] = Seconds(grid_time) / Seconds(plain_time);
-  std::printf("trade summary matrix: a 100-trade batch on 500 levels takes %.3f ms, %.1fx a map\n",
-              Seconds(grid_time) / static_cast<double>(state.iterations()) * 1e3,
-              Seconds(grid_time) / Seconds(plain_time));
+  state.counters["batch_vs_budget"] = ms / 1.0;
+  std::printf("trade summary matrix: a 100-trade batch on 500 levels takes %.3f ms (budget 1)\n",
+              ms);
   list.reset();
   frame->Destroy();
   Pump([] { return true; });

@@ -1,12 +1,15 @@
 #include "kit/http_client.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace kit {
 
@@ -34,6 +37,49 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// A block of a body of unknown length. Its pages are a mapping of its own,
+// so that releasing it hands them back to the system at once: a freed heap
+// block may stay with the process, and the body would then be held twice
+// while its blocks are joined.
+class BodyBlock {
+ public:
+  static constexpr std::size_t kSize = 1u << 20;
+
+  BodyBlock() = default;
+  BodyBlock(BodyBlock&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  BodyBlock(const BodyBlock&) = delete;
+  BodyBlock& operator=(const BodyBlock&) = delete;
+  BodyBlock& operator=(BodyBlock&&) = delete;
+  ~BodyBlock() { Release(); }
+
+  // False when the system has no room for it.
+  bool Map() {
+    void* pages = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return false;
+    data_ = static_cast<char*>(pages);
+    return true;
+  }
+  bool Full() const { return size_ == kSize; }
+  // Takes what fits of `text`; returns how much.
+  std::size_t Append(std::string_view text) {
+    const std::size_t part = std::min(text.size(), kSize - size_);
+    std::memcpy(data_ + size_, text.data(), part);
+    size_ += part;
+    return part;
+  }
+  std::string_view View() const { return {data_, size_}; }
+  void Release() {
+    if (data_) munmap(data_, kSize);
+    data_ = nullptr;
+    size_ = 0;
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct Transfer {
   const HttpRequest& request;
   HttpResponse& response;
@@ -43,25 +89,26 @@ struct Transfer {
   bool idleExpired = false;
   bool cancelled = false;
   bool tooLarge = false;
+  bool outOfMemory = false;
   // The blank line that ends the last reply's headers came: a reply whose
   // connection closed before it has no whole header block.
   bool headersEnded = false;
-  // A body of unknown length comes into blocks of their own, joined once at
-  // the end into a string of its exact size, each block freed as it is
-  // copied: the reply is held once rather than in a string that doubles.
-  std::vector<std::string> blocks{};
+  // A body of unknown length comes into blocks, joined once at the end into
+  // a string of its exact size, each block released as soon as it is copied:
+  // the body's pages are held once (plus one block), never in a string that
+  // doubles as it grows.
+  std::vector<BodyBlock> blocks{};
   std::size_t received = 0;
 };
-
-constexpr std::size_t kBodyBlock = 1u << 20;
 
 void JoinBlocks(Transfer& transfer) {
   if (transfer.blocks.empty()) return;
   std::string& body = transfer.response.body;
-  body.reserve(body.size() + transfer.received);
-  for (std::string& block : transfer.blocks) {
-    body.append(block);
-    std::string().swap(block);
+  // `received` counts what went straight into the body too.
+  body.reserve(transfer.received);
+  for (BodyBlock& block : transfer.blocks) {
+    body.append(block.View());
+    block.Release();
   }
   transfer.blocks.clear();
 }
@@ -83,14 +130,14 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   }
   std::string_view rest(data, bytes);
   while (!rest.empty()) {
-    if (transfer.blocks.empty() || transfer.blocks.back().size() == kBodyBlock) {
+    if (transfer.blocks.empty() || transfer.blocks.back().Full()) {
       transfer.blocks.emplace_back();
-      transfer.blocks.back().reserve(kBodyBlock);
+      if (!transfer.blocks.back().Map()) {
+        transfer.outOfMemory = true;
+        return 0;
+      }
     }
-    std::string& block = transfer.blocks.back();
-    const std::size_t part = std::min(rest.size(), kBodyBlock - block.size());
-    block.append(rest.substr(0, part));
-    rest.remove_prefix(part);
+    rest.remove_prefix(transfer.blocks.back().Append(rest));
   }
   return bytes;
 }
@@ -316,7 +363,8 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
   }
 
   const CURLcode code = curl_easy_perform(h);
-  JoinBlocks(transfer);
+  // A failed request's blocks are released unread.
+  if (code == CURLE_OK) JoinBlocks(transfer);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   result.response.status = status;
@@ -331,6 +379,9 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
     } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       result.error = HttpError::TooLarge;
       result.message = "the reply is larger than allowed";
+    } else if (transfer.outOfMemory) {
+      result.error = HttpError::Other;
+      result.message = "no memory left for the reply";
     } else {
       result.error = MapError(code);
       result.message = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);

@@ -53,7 +53,15 @@ void PlaceBeside(wxAuiPaneInfo& info, const wxAuiPaneInfo& neighbour, DockDirect
     info.Row(neighbour.dock_row).Position(neighbour.dock_pos + (after ? 1 : 0));
     insertLevel = wxAUI_INSERT_PANE;
   } else {
-    info.Row(neighbour.dock_row + 1).Position(0);
+    // A dock's rows count from the window's edge inwards: towards that edge
+    // the new row takes the neighbour's place and the neighbour's row moves
+    // in (right of a pane in the right dock, below one in the bottom dock).
+    const int edge = neighbour.dock_direction;
+    const bool towardsEdge = (edge == wxAUI_DOCK_RIGHT && direction == DockDirection::Right) ||
+                             (edge == wxAUI_DOCK_LEFT && direction == DockDirection::Left) ||
+                             (edge == wxAUI_DOCK_TOP && direction == DockDirection::Top) ||
+                             (edge == wxAUI_DOCK_BOTTOM && direction == DockDirection::Bottom);
+    info.Row(neighbour.dock_row + (towardsEdge ? 0 : 1)).Position(0);
     insertLevel = wxAUI_INSERT_ROW;
   }
 }
@@ -76,6 +84,19 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
       wxAuiDockInfo& dock = m_docks.Item(i);
       if (dock.dock_direction == pane.dock_direction && dock.dock_layer == pane.dock_layer &&
           dock.dock_row == pane.dock_row)
+        dock.size = 0;
+    }
+  }
+
+  // A row inserted into a dock moves the rows from it on one further in, but
+  // the toolkit keeps the rows' sizes by number: each would take the size of
+  // the row that stood there before (a pane below a caption in the bottom
+  // dock, the caption's height). Those rows measure themselves anew.
+  void ForgetRowSizesFrom(const wxAuiPaneInfo& inserted) {
+    for (std::size_t i = 0; i < m_docks.GetCount(); ++i) {
+      wxAuiDockInfo& dock = m_docks.Item(i);
+      if (dock.dock_direction == inserted.dock_direction &&
+          dock.dock_layer == inserted.dock_layer && dock.dock_row >= inserted.dock_row)
         dock.size = 0;
     }
   }
@@ -156,15 +177,18 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
     if (middle < 0 || middle >= least || rows.empty()) return false;
     std::sort(rows.begin(), rows.end(),
               [](const wxAuiDockInfo* a, const wxAuiDockInfo* b) { return a->size < b->size; });
+    // The room is what the middle and these rows were laid out in, not the
+    // heights the rows ask for: rows kept from a taller window ask for more
+    // than there is, and the toolkit leaves those that do not fit none.
     int total = middle;
-    for (const wxAuiDockInfo* row : rows) total += row->size;
+    for (const wxAuiDockInfo* row : rows) total += std::min(row->size, row->rect.height);
     std::size_t first = 0;
     int share = total / static_cast<int>(rows.size() + 1);
     // Rows already under the even share keep their height.
     while (first < rows.size() && rows[first]->size <= share) {
       total -= rows[first]->size;
       ++first;
-      share = total / static_cast<int>(rows.size() - first + 1);
+      share = std::max(0, total) / static_cast<int>(rows.size() - first + 1);
     }
     bool changed = false;
     for (std::size_t r = first; r < rows.size(); ++r) {
@@ -323,6 +347,7 @@ bool AuiDockingPaneManager::CreatePane(int id, const PaneRect& floating, DockDir
   int level = wxAUI_INSERT_PANE;
   const wxAuiPaneInfo* next = ShownInfo(neighbour);
   if (next) PlaceBeside(info, *next, direction, level);
+  if (level == wxAUI_INSERT_ROW) aui_->ForgetRowSizesFrom(info);
   panes_[id] = pane;
   order_.push_back(id);
   if (next)
@@ -330,7 +355,7 @@ bool AuiDockingPaneManager::CreatePane(int id, const PaneRect& floating, DockDir
   else
     aui_->AddPane(pane.holder, info);
   Fill();
-  aui_->Update();
+  LayOut();
   DeferShowing(id);
   return true;
 }
@@ -347,7 +372,7 @@ void AuiDockingPaneManager::DeferShowing(int id) {
       PaneNotify data;
       data.pane = id;
       Notify(PaneNotify::kShowing, data);
-      aui_->Update();
+      LayOut();
     }
   });
 }
@@ -369,7 +394,7 @@ void AuiDockingPaneManager::DestroyPane(int id) {
   panes_.erase(it);
   order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
   Fill();
-  aui_->Update();
+  LayOut();
 }
 
 void AuiDockingPaneManager::ShowPane(int id, bool focus) {
@@ -384,12 +409,12 @@ void AuiDockingPaneManager::ShowPane(int id, bool focus) {
     const int page = book->GetPageIndex(pane.holder);
     if (page != wxNOT_FOUND) book->SetSelection(page);
   }
-  aui_->Update();
+  LayOut();
   if (!IsValid(id)) {
     PaneNotify data;
     data.pane = id;
     Notify(PaneNotify::kShowing, data);
-    aui_->Update();
+    LayOut();
   }
 }
 
@@ -399,7 +424,7 @@ void AuiDockingPaneManager::ClosePane(int id) {
   Leave(id);
   if (wxAuiPaneInfo* info = Info(id)) info->Hide();
   Fill();
-  aui_->Update();
+  LayOut();
 }
 
 void AuiDockingPaneManager::HidePane(int id) { ClosePane(id); }
@@ -423,7 +448,7 @@ wxWindow* AuiDockingPaneManager::FloatPane(int id, const PaneRect& rect) {
       .FloatingSize(rect.width(), rect.height())
       .Show();
   Fill();
-  aui_->Update();
+  LayOut();
   return info->frame;
 }
 
@@ -446,7 +471,7 @@ void AuiDockingPaneManager::ToggleDocking(int id) {
   else if (!(panes_[id].options & kPaneNoFloatable))
     info->Float();
   Fill();
-  aui_->Update();
+  LayOut();
 }
 
 int AuiDockingPaneManager::GetTabGroup(int id) const {
@@ -472,7 +497,7 @@ void AuiDockingPaneManager::AttachPane(int id, int neighbour) {
   }
   Join(id, key);
   Fill();
-  aui_->Update();
+  LayOut();
 }
 
 void AuiDockingPaneManager::Join(int id, int key) {
@@ -563,12 +588,13 @@ void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighb
     moved.Direction(side).Layer(0).Row(0).Position(after).Dock();
   } else {
     PlaceBeside(moved, *next, direction, level);
+    if (level == wxAUI_INSERT_ROW) aui_->ForgetRowSizesFrom(moved);
   }
   moved.Show();
   aui_->InsertPane(panes_[id].holder, moved, level);
   // Docked where the caller put it: it keeps that place.
   Fill(PaneName(id));
-  aui_->Update();
+  LayOut();
 }
 
 std::string AuiDockingPaneManager::GetTitle(int id) const {
@@ -589,7 +615,7 @@ void AuiDockingPaneManager::SetTitle(int id, const std::string& title) {
     const int page = book->GetPageIndex(it->second.holder);
     if (page != wxNOT_FOUND) book->SetPageText(page, text);
   }
-  aui_->Update();
+  LayOut();
 }
 
 void AuiDockingPaneManager::SetIcon(int id, int icon) {
@@ -616,7 +642,7 @@ void AuiDockingPaneManager::SetOptions(int id, unsigned options) {
   if (it == panes_.end()) return;
   it->second.options = options;
   ApplyOptions(id);
-  aui_->Update();
+  LayOut();
 }
 
 void AuiDockingPaneManager::ApplyOptions(int id) {
@@ -662,7 +688,7 @@ wxWindow* AuiDockingPaneManager::GetChild(int id) const {
 }
 
 void AuiDockingPaneManager::Redraw() {
-  aui_->Update();
+  LayOut();
   if (host_) host_->Refresh();
 }
 
@@ -753,7 +779,7 @@ void AuiDockingPaneManager::HideClient(bool hide, int fill) {
   client_hidden_ = hide;
   fill_ = fill;
   Fill();
-  if (host_) aui_->Update();
+  if (host_) LayOut();
 }
 
 wxAuiPaneInfo* AuiDockingPaneManager::PaneToFill(const wxString& except) {
@@ -809,19 +835,39 @@ void AuiDockingPaneManager::Fill(const wxString& except) {
   pane->Center().Layer(0).Row(0).Position(0);
 }
 
-void AuiDockingPaneManager::OnRender(wxAuiManagerEvent& event) {
-  event.Skip();  // the toolkit draws
+bool AuiDockingPaneManager::ShareMiddle() {
   // A pane filling the middle is the host's main content (a chart, a list):
   // the panes docked round it may not take all its room.
   constexpr int kLeastMiddleHeight = 120;
-  if (!host_ || !client_hidden_ || filled_.empty() || share_pending_) return;
-  if (!aui_->ShareHeightWithMiddle(kLeastMiddleHeight)) return;
+  return host_ && client_hidden_ && !filled_.empty() &&
+         aui_->ShareHeightWithMiddle(kLeastMiddleHeight);
+}
+
+void AuiDockingPaneManager::LayOut() {
+  // The rows' heights are evened in the same pass, so that no paint or
+  // picture between two passes shows the middle without room (a layout kept
+  // from a taller window brings the rows back at their old heights).
+  // A row's share is reckoned from the last pass, so a pass or two more
+  // may follow until the rows stop giving up height.
+  constexpr int kPasses = 4;
+  const bool outer = !laying_out_;
+  laying_out_ = true;
+  aui_->Update();
+  for (int pass = 1; outer && pass < kPasses && ShareMiddle(); ++pass) aui_->Update();
+  if (outer) laying_out_ = false;
+}
+
+void AuiDockingPaneManager::OnRender(wxAuiManagerEvent& event) {
+  event.Skip();  // the toolkit draws
+  // Laid out by the toolkit itself (the host resized) or by the owner: the
+  // rows are evened at the next round, outside the drawing.
+  if (laying_out_ || share_pending_ || !ShareMiddle()) return;
   share_pending_ = true;
   std::weak_ptr<bool> alive = alive_;
   host_->CallAfter([this, alive] {
     if (alive.expired() || !host_) return;
     share_pending_ = false;
-    aui_->Update();
+    LayOut();
   });
 }
 
@@ -836,7 +882,7 @@ void AuiDockingPaneManager::RefillLater() {
     if (MayFill(filled) && filled.dock_direction == wxAUI_DOCK_CENTER) return;
     Unfill();
     Fill();
-    aui_->Update();
+    LayOut();
   });
 }
 
@@ -944,7 +990,7 @@ bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
   }
   for (int id : order_) ApplyOptions(id);
   Fill();
-  aui_->Update();
+  LayOut();
   PropEnumerator frames = px.GetEnumerator("FloatingPane");
   const std::size_t frameCount = frames.Begin();
   for (std::size_t f = 0; f < frameCount; ++f) {

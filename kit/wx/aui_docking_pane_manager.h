@@ -180,8 +180,13 @@ class AuiDockingPaneManager : public DockingPaneManager {
   void OnClose(wxAuiManagerEvent& event);
   void OnRightDown(wxMouseEvent& event);
   void OnHostPaint(wxPaintEvent& event);
-  // Once laid out, a middle pane left without room gets its share of the
-  // height from the panes docked above and below it.
+  // The toolkit's update, with a middle pane left without room given its
+  // share of the height from the panes docked above and below it.
+  void LayOut();
+  // True when the rows round the middle gave up height for it.
+  bool ShareMiddle();
+  // Laid out by others (the toolkit on a resize, the owner), the same share
+  // a round later.
   void OnRender(wxAuiManagerEvent& event);
   void OnTabRightDown(wxAuiNotebookEvent& event);
   void OnPageClose(wxAuiNotebookEvent& event);
@@ -203,6 +208,7 @@ class AuiDockingPaneManager : public DockingPaneManager {
   int holds_ = 0;
   bool refill_pending_ = false;
   bool share_pending_ = false;
+  bool laying_out_ = false;
 };
 
 }  // namespace kit

@@ -76,6 +76,26 @@ class AuiDockingPaneManagerTest : public ::testing::Test {
     manager->GetAuiManager().ProcessEvent(event);
   }
 
+  // A stock frame's column: a caption of a fixed height, then panes docked
+  // below one another at their own heights, the last filling the middle.
+  static constexpr int kCaption = 10, kFirst = 11, kLast = 14;
+  void AddColumn() {
+    manager->HideClient(true);
+    ASSERT_TRUE(manager->CreatePane(kCaption, {0, 0, 300, 26}, kit::DockDirection::Bottom));
+    manager->SetMinTrackSize(kCaption, {26, 26});
+    manager->SetMaxTrackSize(kCaption, {2048, 26});
+    for (int id = kFirst; id <= kLast; ++id)
+      ASSERT_TRUE(manager->CreatePane(id, {0, 0, 300, 260}, kit::DockDirection::Bottom, id - 1));
+    ASSERT_TRUE(Fills(kLast));
+  }
+  // The middle and the rows above it have even shares of the column.
+  bool Evened() {
+    const int middle = RectOf(kLast).height;
+    for (int id = kFirst; id < kLast; ++id)
+      if (std::abs(RectOf(id).height - middle) > 6) return false;
+    return middle >= 60;
+  }
+
   wxFrame* frame = nullptr;
   std::unique_ptr<kit::AuiDockingPaneManager> manager;
 };
@@ -110,6 +130,34 @@ TEST_F(AuiDockingPaneManagerTest, WithTheClientHiddenTheLastOrTheNamedPaneFillsA
     EXPECT_GT(UncoveredRows(), 300);
     manager->DestroyPane(kTop);
     manager->DestroyPane(kBottom);
+  }
+}
+
+// A pane docked at an edge of another stands at that edge of it, whichever
+// side of the window the other's dock is on: a dock's rows count from the
+// window's edge, so a new row on the edge's side goes before the other's.
+TEST_F(AuiDockingPaneManagerTest, APaneDockedAtAnEdgeOfAnotherStandsThere) {
+  using D = kit::DockDirection;
+  constexpr D kSides[] = {D::Left, D::Right, D::Top, D::Bottom};
+  for (D side : kSides) {
+    for (D edge : kSides) {
+      SCOPED_TRACE(testing::Message() << "dock " << static_cast<int>(side) << ", edge "
+                                      << static_cast<int>(edge));
+      Add(kTop, side);
+      Add(kBottom, side);
+      manager->DockPane(kBottom, edge, kTop);
+      gui::Flush();
+      const wxRect other = RectOf(kTop), docked = RectOf(kBottom);
+      // How far the docked pane stands from the other's far side, towards
+      // the edge asked for: not below 0 when it is beyond that edge.
+      const int beyond = edge == D::Left    ? other.x - docked.GetRight()
+                         : edge == D::Right ? docked.x - other.GetRight()
+                         : edge == D::Top   ? other.y - docked.GetBottom()
+                                            : docked.y - other.GetBottom();
+      EXPECT_GE(beyond, 0);
+      manager->DestroyPane(kTop);
+      manager->DestroyPane(kBottom);
+    }
   }
 }
 
@@ -238,28 +286,13 @@ TEST_F(AuiDockingPaneManagerTest, AFloatingPaneShowsItsTitleInItsCaptionNotAsATo
 }
 
 TEST_F(AuiDockingPaneManagerTest, APaneFillingTheMiddleKeepsItsShareOfTheHeight) {
-  // A stock frame's column: a caption of a fixed height, then panes docked
-  // below one another at their own heights, the last filling the middle;
-  // docked in a window shorter than their heights, the last got its caption
-  // only.
-  constexpr int kCaption = 10, kFirst = 11, kLast = 14;
-  manager->HideClient(true);
-  ASSERT_TRUE(manager->CreatePane(kCaption, {0, 0, 300, 26}, kit::DockDirection::Bottom));
-  manager->SetMinTrackSize(kCaption, {26, 26});
-  manager->SetMaxTrackSize(kCaption, {2048, 26});
-  for (int id = kFirst; id <= kLast; ++id)
-    ASSERT_TRUE(manager->CreatePane(id, {0, 0, 300, 260}, kit::DockDirection::Bottom, id - 1));
-  ASSERT_TRUE(Fills(kLast));
-  const auto evened = [&] {
-    const int middle = RectOf(kLast).height;
-    for (int id = kFirst; id < kLast; ++id)
-      if (std::abs(RectOf(id).height - middle) > 6) return false;
-    return middle >= 60;
-  };
+  // Docked in a window shorter than their heights, the last pane of the
+  // column got its caption only.
+  AddColumn();
   for (int height : {720, 430}) {
     SCOPED_TRACE(height);
     frame->SetClientSize(640, height);
-    EXPECT_TRUE(gui::RunUntil([&] { return evened(); }))
+    EXPECT_TRUE(gui::RunUntil([&] { return Evened(); }))
         << "middle " << RectOf(kLast).height << ", first " << RectOf(kFirst).height;
     EXPECT_LE(std::abs(RectOf(kCaption).height - 26), 2);
     EXPECT_TRUE(Fills(kLast));
@@ -267,10 +300,41 @@ TEST_F(AuiDockingPaneManagerTest, APaneFillingTheMiddleKeepsItsShareOfTheHeight)
 
   // Room enough: the panes keep the heights they were given.
   frame->SetClientSize(640, 1400);
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->GetClientSize().y == 1400; }));
   manager->GetAuiManager().Update();
   gui::Flush();
   EXPECT_TRUE(Fills(kLast));
   EXPECT_GE(RectOf(kLast).height, 120);
+
+}
+
+TEST_F(AuiDockingPaneManagerTest, ALayoutKeptFromATallWindowLeavesTheMiddleItsShareInAShortOne) {
+  // Kept while the window was tall: the rows at their own heights.
+  frame->SetClientSize(640, 1400);
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->GetClientSize().y == 1400; }));
+  AddColumn();
+  gui::Flush();
+  ASSERT_GE(RectOf(kFirst).height, 200);
+  auto kept = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange px(kept, false);
+    manager->SaveLayout(px);
+  }
+  // Taken back in a short window: the middle has its share as soon as the
+  // layout is in, not a round of the event loop later (a paint or a picture
+  // in between showed it without height).
+  frame->SetClientSize(640, 430);
+  ASSERT_TRUE(gui::RunUntil([&] { return Evened(); }));
+  {
+    kit::MemoryPropExchange px(kept, true);
+    ASSERT_TRUE(manager->LoadLayout(px));
+  }
+  EXPECT_TRUE(Fills(kLast));
+  EXPECT_TRUE(Evened()) << "middle " << RectOf(kLast).height << ", first "
+                        << RectOf(kFirst).height;
+  gui::Flush();
+  EXPECT_TRUE(Evened()) << "middle " << RectOf(kLast).height << ", first "
+                        << RectOf(kFirst).height;
 }
 
 }  // namespace

@@ -288,7 +288,40 @@ class ReportControl::Body : public wxWindow {
     });
   }
 
+ protected:
+  // Given less room than its bars need (a pane squeezed to a sliver, a
+  // window in its first layout), the grid shows no bars: a bar shorter than
+  // its slider is a toolkit error, and there is nothing to see on it. The
+  // wheel and the keys still scroll. Decided before the toolkit lays the
+  // bars out in the new size.
+  void DoSetSize(int x, int y, int width, int height, int flags) override {
+    if (GTK_IS_SCROLLED_WINDOW(m_widget)) {
+      const wxSize now = GetSize();
+      FitBars(width >= 0 ? width : now.x, height >= 0 ? height : now.y);
+    }
+    wxWindow::DoSetSize(x, y, width, height, flags);
+  }
+
  private:
+  void FitBars(int width, int height) {
+    auto* scrolled = GTK_SCROLLED_WINDOW(m_widget);
+    GtkWidget* vertical = gtk_scrolled_window_get_vscrollbar(scrolled);
+    GtkWidget* horizontal = gtk_scrolled_window_get_hscrollbar(scrolled);
+    if (!vertical || !horizontal) return;
+    int vertical_length = 0, vertical_thickness = 0, horizontal_length = 0,
+        horizontal_thickness = 0;
+    gtk_widget_get_preferred_height(vertical, &vertical_length, nullptr);
+    gtk_widget_get_preferred_width(vertical, &vertical_thickness, nullptr);
+    gtk_widget_get_preferred_width(horizontal, &horizontal_length, nullptr);
+    gtk_widget_get_preferred_height(horizontal, &horizontal_thickness, nullptr);
+    const bool room = height >= vertical_length + horizontal_thickness &&
+                      width >= horizontal_length + vertical_thickness;
+    const GtkPolicyType policy = room ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER;
+    GtkPolicyType h = GTK_POLICY_AUTOMATIC, v = GTK_POLICY_AUTOMATIC;
+    gtk_scrolled_window_get_policy(scrolled, &h, &v);
+    if (h != policy || v != policy) gtk_scrolled_window_set_policy(scrolled, policy, policy);
+  }
+
   ReportControl& owner_;
 };
 
@@ -1343,16 +1376,18 @@ void ReportControl::SetGroupOrder(std::vector<int> items) {
 
 void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
   if (expanded == IsGroupExpanded(caption)) return;
+  const std::string group = group_identity ? group_identity(caption) : caption;
   if (expanded)
-    collapsed_groups_.erase(caption);
+    collapsed_groups_.erase(group);
   else
-    collapsed_groups_.insert(caption);
+    collapsed_groups_.insert(group);
   list_.rows_in_step = false;
   if (!group_order_.empty()) Populate();
 }
 
 bool ReportControl::IsGroupExpanded(const std::string& caption) const {
-  return collapsed_groups_.count(caption) == 0;
+  if (collapsed_groups_.empty()) return true;
+  return collapsed_groups_.count(group_identity ? group_identity(caption) : caption) == 0;
 }
 
 bool ReportControl::IsGroupByRow(int row) const {
@@ -2706,6 +2741,8 @@ void ReportControl::ExchangeColumnState(PropExchange& exchange) {
     s->Exchange("Width", c.width, width);
     s->Exchange("Visible", c.visible, c.visible);
     s->Exchange("Position", position, position);
+    // A width the user set in a fitted grid stays out of the sharing.
+    s->Exchange("AutoSize", c.auto_size, c.auto_size);
     c.width = std::clamp(c.width, 4, kMaxColumnWidth);
     positions.emplace_back(position, static_cast<int>(i));
   }

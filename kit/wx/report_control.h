@@ -370,6 +370,10 @@ class ReportControl : public wxWindow {
   // opens it again (on_group_expanded_changed tells).
   void ExpandGroup(const std::string& caption, bool expanded);
   bool IsGroupExpanded(const std::string& caption) const;
+  // What a group is known by when its caption shows figures that change
+  // (a group's name and its proceeds at the last price): a folded group
+  // stays folded as they change. Unset: the caption itself.
+  std::function<std::string(const std::string& caption)> group_identity;
   // A group-by caption row (not a summary row's).
   bool IsGroupByRow(int row) const;
   std::function<void(const std::string& caption)> on_group_expanded_changed;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/wx/report_control.h"
+#include "kit/wx/report_control_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace kit {
@@ -52,13 +53,7 @@ class ReportPaintTest : public ::testing::Test {
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "Paint", wxDefaultPosition, wxSize(400, 300));
     control = new ReportControl(frame, wxID_ANY);
-    for (int i = 0; i < 4; ++i) {
-      ReportColumnInfo c;
-      c.item = i;
-      c.caption = "Col" + std::to_string(i);
-      c.width = 70;
-      control->AddColumn(c);
-    }
+    testing::AddPlainColumns(*control, 4, 70);
     for (int r = 0; r < 200; ++r) control->InsertRecord(r, std::make_unique<CellRecord>(1000 + r));
     control->Populate();
     ASSERT_TRUE(gui::ShowAndWait(*frame));

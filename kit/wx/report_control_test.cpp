@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/wx/report_control_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace kit {
@@ -106,6 +107,29 @@ TEST_F(ReportControlTest, TheWheelScrollsSidewaysAndHomeGoesBackToTheFirstColumn
   auto* scrolled = GTK_SCROLLED_WINDOW(body.GetHandle());
   ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
   EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(scrolled));
+}
+
+// A grid squeezed smaller than its bars (a sliver of a pane, a window in its
+// first layout) shows none rather than bars shorter than their sliders,
+// which the toolkit logs as criticals; given room again, its bars are back.
+TEST_F(ReportControlTest, AGridSqueezedSmallerThanItsBarsShowsNoneAndTheToolkitLogsNothing) {
+  auto* scrolled = GTK_SCROLLED_WINDOW(control->GetBody()->GetHandle());
+  ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
+  const int before = gui::ToolkitCriticals();
+  for (const wxSize size : {wxSize(20, 200), wxSize(60, 60), wxSize(300, 30), wxSize(20, 30),
+                            wxSize(1, 1), wxSize(500, 300)}) {
+    frame->SetClientSize(size);
+    frame->SendSizeEvent();
+    gui::Flush();
+    frame->Update();
+    gui::Flush();
+    EXPECT_EQ(gui::ToolkitCriticals(), before) << size.x << " x " << size.y;
+  }
+  GtkPolicyType horizontal = GTK_POLICY_NEVER, vertical = GTK_POLICY_NEVER;
+  gtk_scrolled_window_get_policy(scrolled, &horizontal, &vertical);
+  EXPECT_EQ(horizontal, GTK_POLICY_AUTOMATIC);
+  EXPECT_EQ(vertical, GTK_POLICY_AUTOMATIC);
+  EXPECT_TRUE(gtk_widget_get_visible(gtk_scrolled_window_get_vscrollbar(scrolled)));
 }
 
 // Columns brought into view with the least scrolling: as many columns
@@ -367,6 +391,41 @@ TEST_F(ReportControlTest, WidthsSetAfterTheStartStayNarrowerThanTheCaptionAndFit
   for (int item : {0, 1, 2, 3, 10}) total += control->GetColumnScreenWidth(item);
   EXPECT_NEAR(total, control->GetBody()->GetClientSize().GetWidth(), 5);
   EXPECT_EQ(width(), 12);
+}
+
+// In a grid that fits its columns into view, a column the user sized keeps
+// its width and the others share what is left, also in the grid the next
+// start makes from the saved state.
+TEST_F(ReportControlTest, AColumnTheUserSizedInAFittedGridKeepsItsWidthAfterARestart) {
+  control->SetFitIntoView(true);
+  wxHeaderCtrlEvent resize(wxEVT_HEADER_END_RESIZE, control->GetHeader()->GetId());
+  resize.SetEventObject(control->GetHeader());
+  resize.SetColumn(1);
+  resize.SetWidth(control->FromDIP(150));
+  control->GetHeader()->GetEventHandler()->ProcessEvent(resize);
+  const int sized = control->GetColumnScreenWidth(1);
+  EXPECT_EQ(sized, control->FromDIP(150));
+  auto node = std::make_shared<PropNode>();
+  {
+    MemoryPropExchange out(node, false);
+    control->ExchangeColumnState(out);
+  }
+
+  auto* next_frame = new wxFrame(nullptr, wxID_ANY, "Grid", wxDefaultPosition, wxSize(500, 300));
+  auto* next = new ReportControl(next_frame, wxID_ANY);
+  testing::AddPlainColumns(*next, 4, 60);
+  next->SetFitIntoView(true);
+  {
+    MemoryPropExchange in(node, true);
+    next->ExchangeColumnState(in);
+  }
+  ASSERT_TRUE(gui::ShowAndWait(*next_frame));
+  EXPECT_EQ(next->GetColumnScreenWidth(1), sized);
+  int total = 0;
+  for (int item = 0; item < 4; ++item) total += next->GetColumnScreenWidth(item);
+  EXPECT_NEAR(total, next->GetBody()->GetClientSize().GetWidth(), 5);
+  next_frame->Destroy();
+  gui::Flush();
 }
 
 TEST(ReportControlFitTest,

@@ -64,5 +64,47 @@ TEST(HistoryModel, HistoryGapsNowAndThenAndEndsAtTheLastClose) {
   for (std::size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(bars[i].volume, again[i].volume);
 }
 
+// A stock's year goes through its dividends and splits: its prices as they
+// traded step down at each, its adjusted closes (today's terms, as the chart
+// shows them) run on without a step and end at the last close; an index's
+// history has none.
+TEST(HistoryModel, AStocksYearGoesThroughItsDividendsAndSplits) {
+  DataServer server;
+  MarketGenerator market(server);
+  market.populate();
+  int stocks = 0, payers = 0, splits = 0;
+  for (const GeneratedInstrument& g : market.instruments()) {
+    const HistoryOf of = g.type == "S" ? HistoryOf::kStock : HistoryOf::kOther;
+    SCOPED_TRACE(g.code);
+    const auto bars = daily_history(kYearOfBars, g.prev_close, typical_day_volume(g.prev_close),
+                                    history_seed(g.code), of);
+    ASSERT_EQ(bars.size(), static_cast<std::size_t>(kYearOfBars));
+    EXPECT_DOUBLE_EQ(bars.back().adjusted_close, bars.back().close);
+    int dividends = 0;
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+      const DailyBar &before = bars[i - 1], &bar = bars[i];
+      // The factor of the day before over today's: 1 but at an action.
+      const double step = (before.adjusted_close / before.close) / (bar.adjusted_close / bar.close);
+      const double adjusted_move = bar.adjusted_close / before.adjusted_close;
+      EXPECT_GT(adjusted_move, 0.85) << "bar " << i;
+      EXPECT_LT(adjusted_move, 1.15) << "bar " << i;
+      if (of == HistoryOf::kOther) {
+        EXPECT_DOUBLE_EQ(bar.adjusted_close, bar.close) << "bar " << i;
+      } else if (step < 0.8) {
+        ++splits;  // the prices as they traded fall off a cliff
+        EXPECT_LT(bar.close / before.close, 0.8) << "bar " << i;
+      } else if (step < 0.996) {
+        ++dividends;
+      }
+    }
+    if (of == HistoryOf::kOther) continue;
+    ++stocks;
+    payers += dividends > 0;
+  }
+  EXPECT_GE(stocks, 10);
+  EXPECT_GE(payers * 2, stocks);
+  EXPECT_GE(splits, 2);
+}
+
 }  // namespace
 }  // namespace peers

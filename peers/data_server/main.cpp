@@ -3,7 +3,7 @@
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
 //                  [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]]
 //                  [--prices FILE] [--demo-announcement] [--demo-alert-history]
-//                  [--demo-alert-fires] [--keep FILE]
+//                  [--demo-alert-fires] [--keep FILE] [--break-alert-write WHEN]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still); the partner's alert
@@ -32,11 +32,16 @@
 // --trade-hub gives the demo user the broker's trading right at the trade hub
 // HOST:PORT. --shallow-depth gives the demo user fewer levels of the books
 // than the markets have (limit_depth in demo_account.h).
+// --break-alert-write before|after makes the first change of an alert, from
+// any terminal, close that terminal's connection before the change is
+// applied, or once it is applied and before its answer is written (the
+// answer lost in the break); later changes are answered as usual.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "lib_qv_protocol/base/protocol_logging.h"
@@ -63,7 +68,8 @@ int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
             << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
                " [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]] [--prices FILE]"
-               " [--demo-announcement] [--demo-alert-history] [--demo-alert-fires] [--keep FILE]\n";
+               " [--demo-announcement] [--demo-alert-history] [--demo-alert-fires] [--keep FILE]"
+               " [--break-alert-write before|after]\n";
   return 2;
 }
 
@@ -105,6 +111,7 @@ int main(int argc, char** argv) {
   bool demo_announcement = false;
   bool demo_alert_history = false;
   bool demo_alert_fires = false;
+  std::optional<peers::DataServer::WriteBreak> alert_write_break;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--shallow-depth") {
@@ -141,6 +148,10 @@ int main(int argc, char** argv) {
       keep_file = value;
     } else if (name == "--users") {
       options.users_file = value;
+    } else if (name == "--break-alert-write") {
+      if (value != "before" && value != "after") return usage("bad write break " + value);
+      alert_write_break = value == "before" ? peers::DataServer::WriteBreak::BeforeApplying
+                                            : peers::DataServer::WriteBreak::AfterApplying;
     } else {
       return usage("unknown option " + name);
     }
@@ -242,6 +253,7 @@ int main(int argc, char** argv) {
           [&alert_trigger](const peers::DataRow& news) { alert_trigger.on_news(news); });
     }
     server.start();
+    if (alert_write_break) server.break_at_next_write(peers::kAlertDomain, *alert_write_break);
     // A new market time stamp each second and moving market summaries.
     peers::ReferenceFeed reference_feed(server);
     // The demo market's important announcement reaches the demo user once

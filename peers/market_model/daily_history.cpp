@@ -46,6 +46,59 @@ constexpr int kMaxQuietDays = 10;
 
 double round3(double v) { return std::round(v * 1000) / 1000; }
 
+// A dividend or a split, from the bar that trades without it: the bars before
+// are worth `factor` of their price in the terms after it (1 - the dividend's
+// share of the close before; 1 / the new shares per old share of a split),
+// and a split's bars before traded `factor` as many shares for each after.
+struct Action {
+  int bar;
+  double factor;
+  bool split;
+};
+
+// Payers go ex about every half year, each dividend 0.5% to 2.5% of the
+// price; one stock in three splits in a year, two for one or (a bonus issue)
+// three for two. Drawn apart from the prices, so that a seed's market moves
+// the same with or without them.
+constexpr int kDividendEvery = 125;
+std::vector<Action> stock_actions(int count, std::uint32_t seed) {
+  std::mt19937 random(seed ^ 0x5bd1e995u);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<Action> actions;
+  if (unit(random) < 0.8) {
+    const int newest = count - 1 - static_cast<int>(unit(random) * (kDividendEvery - 10)) - 10;
+    for (int bar = newest; bar >= 1; bar -= kDividendEvery)
+      actions.push_back({bar, 1 - (0.005 + 0.02 * unit(random)), false});
+  }
+  for (int year = 0; year < (count + 249) / 250; ++year) {
+    if (unit(random) >= 1.0 / 3) continue;
+    const double into = unit(random) < 0.6 ? 2 : 1.5;
+    const int lo = year * 250 + 25, hi = std::min(count - 10, year * 250 + 225);
+    if (hi > lo) actions.push_back({lo + static_cast<int>(unit(random) * (hi - lo)), 1 / into, true});
+  }
+  return actions;
+}
+
+// The model's bars (in today's terms) as they traded: each bar's prices over
+// the factors of the actions after it, its volume in the shares of its day.
+void trade_through(std::vector<DailyBar>& bars, const std::vector<Action>& actions) {
+  double factor = 1, shares = 1;
+  for (int i = static_cast<int>(bars.size()) - 1; i >= 0; --i) {
+    DailyBar& bar = bars[static_cast<std::size_t>(i)];
+    bar.adjusted_close = bar.close;
+    bar.open = round3(bar.open / factor);
+    bar.high = round3(bar.high / factor);
+    bar.low = round3(bar.low / factor);
+    bar.close = round3(bar.close / factor);
+    bar.volume = std::max<long long>(100, std::llround(bar.volume * shares / 100) * 100);
+    for (const Action& a : actions) {
+      if (a.bar != i) continue;
+      factor *= a.factor;
+      if (a.split) shares *= a.factor;
+    }
+  }
+}
+
 }  // namespace
 
 long long typical_day_volume(double price) {
@@ -71,7 +124,7 @@ std::uint32_t history_seed(const std::string& code) {
 }
 
 std::vector<DailyBar> daily_history(int count, double last_close, long long day_volume,
-                                    std::uint32_t seed) {
+                                    std::uint32_t seed, HistoryOf of) {
   std::vector<DailyBar> bars;
   if (count <= 0 || !(last_close > 0)) return bars;
   std::mt19937 random(seed);
@@ -143,6 +196,7 @@ std::vector<DailyBar> daily_history(int count, double last_close, long long day_
   bars.back().close = round3(last_close);
   bars.back().high = std::max(bars.back().high, bars.back().close);
   bars.back().low = std::min(bars.back().low, bars.back().close);
+  trade_through(bars, of == HistoryOf::kStock ? stock_actions(count, seed) : std::vector<Action>{});
   return bars;
 }
 

@@ -52,7 +52,11 @@ bool TradeHubMarket::allows(const TradeHubOrder& order, double market) {
 
 double TradeHubMarket::market_price(const TradeHubOrder& order) {
   if (prices_.empty() && !prices_file_.empty()) read_prices(prices_file_);
-  const auto known = prices_.find(order.security_id + ".MD");
+  // The book's orders carry the contract's code (tag 48); the terminal's name
+  // the contract by its full name only (tag 107), which the data server gives
+  // as that code.
+  const std::string& code = order.security_id.empty() ? order.security_desc : order.security_id;
+  const auto known = prices_.find(code + ".MD");
   if (known == prices_.end()) return std::atof(order.price.c_str());
   // A tick or two either way of the close, a tenth of a point apart.
   std::uniform_int_distribution<int> ticks(-20, 20);

@@ -5,8 +5,9 @@
 // that price, a sell limit at or below, a market order at any. The market
 // price wanders a little about the contract's previous close, as the
 // data-server stand-in's market does (its prices file, "CODE PRICE" lines,
-// the contract's code with ".MD"); a contract it does not list trades at
-// the order's own limit.
+// the contract's code with ".MD", the order's code or, without one, its
+// contract's full name); a contract it does not list trades at the order's
+// own limit.
 
 #include <chrono>
 #include <condition_variable>

@@ -18,15 +18,18 @@ struct DemoHub {
     hub.add_user("demo", "trade", {"D1001", "D1002"});
     hub.add_demo_orders("demo");
   }
+  // An order as the book's are, with the contract's code (tag 48); or as the
+  // terminal sends one, with none and the contract's full name (tag 107),
+  // which the data server gives as the contract's code.
   void place(const std::string& id, const char* side, const char* type, const char* price,
-             long long quantity) {
+             long long quantity, bool as_the_terminal = false) {
     TradeHubOrder order;
     order.user_id = "demo";
     order.account = "D1001";
     order.cl_ord_id = id;
     order.symbol = "FKLI";
-    order.security_id = "FKLIH7";
-    order.security_desc = "FKLI 0327";
+    order.security_id = as_the_terminal ? "" : "FKLIH7";
+    order.security_desc = as_the_terminal ? "FKLIH7" : "FKLI 0327";
     order.side = side;
     order.type = type;
     order.price = price;
@@ -79,6 +82,19 @@ TEST(TradeHubMarket, ASessionOrderFillsAtTheMarketPriceItsLimitAllows) {
   EXPECT_EQ(demo.find("S-BUY-LOW").filled, 0);
   EXPECT_EQ(demo.find("S-SELL-HIGH").filled, 0);
   EXPECT_FALSE(market.fill_one());
+}
+
+// The terminal's order names its contract by the full name only: it fills
+// at that contract's market price, not at its own limit.
+TEST(TradeHubMarket, AnOrderWithoutAContractCodeFillsAtItsContractsMarketPrice) {
+  DemoHub demo;
+  TradeHubMarket market(demo.hub, "demo");
+  market.set_price("FKLIH7.MD", 2181.0);
+  demo.place("S-TERMINAL", "1", "2", "2300.0", 2, true);
+  ASSERT_TRUE(market.fill_one());
+  const TradeHubOrder buy = demo.find("S-TERMINAL");
+  EXPECT_EQ(buy.filled, 1);
+  EXPECT_NEAR(std::atof(buy.last_price.c_str()), 2181.0, 2.0) << buy.last_price;
 }
 
 TEST(TradeHubMarket, WhatAnOrderAllows) {

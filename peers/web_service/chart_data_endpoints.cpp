@@ -181,7 +181,8 @@ std::string live_news_text() {
 
 // The history of a code whose last close is known: weekdays up to the one
 // before today, closes in a wave that ends at that close.
-std::string live_history_text(const std::string& code, int mode, int dailyBars, double last) {
+std::string live_history_text(const std::string& code, int mode, int dailyBars, double last,
+                              HistoryOf of) {
   std::string text = "<HISTORY code=\"" + code + "\">\n";
   char line[160];
   const long today = home_market_today();
@@ -192,16 +193,18 @@ std::string live_history_text(const std::string& code, int mode, int dailyBars, 
   const int n = static_cast<int>(days.size());
   auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
   if (mode == 0) {
-    // The live market's model: its day's volumes, gaps and patterns.
+    // The live market's model: its day's volumes, gaps and patterns, the
+    // prices as they traded and, adjusted for the dividends and splits since,
+    // the closes in today's terms.
     text += "<QUOTES def=\"date,open,high,low,close,volume,adjclose\">\n";
     const std::vector<DailyBar> bars =
-        daily_history(n, last, typical_day_volume(last), history_seed(code));
+        daily_history(n, last, typical_day_volume(last), history_seed(code), of);
     for (int i = 0; i < n; ++i) {
       const DailyBar& bar = bars[static_cast<std::size_t>(i)];
       int y, m, d;
       date_of(days[static_cast<std::size_t>(i)], y, m, d);
       std::snprintf(line, sizeof line, "%04d%02d%02d,%.3f,%.3f,%.3f,%.3f,%lld,%.3f\n", y, m, d,
-                    bar.open, bar.high, bar.low, bar.close, bar.volume, bar.close);
+                    bar.open, bar.high, bar.low, bar.close, bar.volume, bar.adjusted_close);
       text += line;
     }
     return text;
@@ -277,9 +280,10 @@ void ChartDataEndpoints::SetDailyBars(int count) {
   dailyBars_ = count;
 }
 
-void ChartDataEndpoints::SetLastClose(const std::string& code, double close) {
+void ChartDataEndpoints::SetLastClose(const std::string& code, double close, HistoryOf of) {
   std::lock_guard lock(mutex_);
   lastCloses_[code] = close;
+  historyOf_[code] = of;
 }
 
 void ChartDataEndpoints::SetDelay(std::chrono::milliseconds delay) {
@@ -396,7 +400,8 @@ bool ChartDataEndpoints::Handle(const WebService::Request& request, WebService::
   if (code == "SLOW.SI") reply.delay = delay_;
   const auto last = lastCloses_.find(code);
   const std::string text = last != lastCloses_.end()
-                               ? live_history_text(code, mode, dailyBars_, last->second)
+                               ? live_history_text(code, mode, dailyBars_, last->second,
+                                                   historyOf_[code])
                                : history_text(code, mode, dailyBars_);
   reply.contentType = plain_ ? "text/plain" : "application/x-gzip";
   reply.body = plain_ ? text : Gzip(text);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "peers/market_model/daily_history.h"
 #include "peers/web_service/web_service.h"
 
 namespace peers {
@@ -30,7 +31,8 @@ namespace peers {
 // (SetLastClose: the live market's previous close) gets a history that ends on
 // the weekday before today at that close, made by the live market's model
 // (daily_history.h: a live day's volumes, gaps, the common candlestick
-// patterns, seeded by the code), and its one-minute bars are today's around it.
+// patterns, a stock's dividends and splits in its adjusted closes, seeded by
+// the code), and its one-minute bars are today's around it.
 class ChartDataEndpoints {
  public:
   static constexpr const char* kRedirectPath = "/home/redirect.html";
@@ -39,7 +41,7 @@ class ChartDataEndpoints {
 
   void SetPlain(bool plain);
   void SetDailyBars(int count);
-  void SetLastClose(const std::string& code, double close);
+  void SetLastClose(const std::string& code, double close, HistoryOf of = HistoryOf::kStock);
   void SetDelay(std::chrono::milliseconds delay);
   // Requests answered per (code, mode).
   int Count(const std::string& code, int mode) const;
@@ -66,6 +68,7 @@ class ChartDataEndpoints {
   bool plain_ = false;
   int dailyBars_ = 30;
   std::map<std::string, double> lastCloses_;
+  std::map<std::string, HistoryOf> historyOf_;
   std::chrono::milliseconds delay_{1500};
   std::map<std::pair<std::string, int>, int> counts_;
   std::map<std::string, int> newsCounts_;

@@ -47,9 +47,10 @@ WebService::Handler FactSheetEndpoints::Handler() {
   };
 }
 
-void FactSheetEndpoints::AddInstrument(const std::string& code, double close, bool index) {
+void FactSheetEndpoints::AddInstrument(const std::string& code, double close, bool index,
+                                       HistoryOf of) {
   std::lock_guard lock(mutex_);
-  instruments_[code] = {close, index};
+  instruments_[code] = {close, index, index ? HistoryOf::kOther : of};
 }
 
 std::string FactSheetEndpoints::Page(const std::string& code) const {
@@ -61,12 +62,14 @@ std::string FactSheetEndpoints::Page(const std::string& code) const {
     instrument = found->second;
   }
   const auto bars = daily_history(kYearOfBars, instrument.close,
-                                  typical_day_volume(instrument.close), history_seed(code));
+                                  typical_day_volume(instrument.close), history_seed(code),
+                                  instrument.of);
+  // The year's range in today's terms, as the adjusted chart shows it.
   double high = 0, low = instrument.close;
   long double volume = 0;
   for (const DailyBar& bar : bars) {
-    high = std::max(high, bar.high);
-    low = std::min(low, bar.low);
+    high = std::max(high, bar.adjusted(bar.high));
+    low = std::min(low, bar.adjusted(bar.low));
     volume += bar.volume;
   }
   const double average = bars.empty() ? 0 : static_cast<double>(volume / bars.size());

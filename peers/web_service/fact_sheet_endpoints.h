@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "peers/market_model/daily_history.h"
 #include "peers/web_service/web_service.h"
 
 namespace peers {
@@ -18,8 +19,10 @@ namespace peers {
 class FactSheetEndpoints {
  public:
   WebService::Handler Handler();
-  // The instrument's previous close and whether it is an index.
-  void AddInstrument(const std::string& code, double close, bool index);
+  // The instrument's previous close, whether it is an index, and whose
+  // history its year's range is read from.
+  void AddInstrument(const std::string& code, double close, bool index,
+                     HistoryOf of = HistoryOf::kStock);
   // The page of a code given, or empty.
   std::string Page(const std::string& code) const;
 
@@ -27,6 +30,7 @@ class FactSheetEndpoints {
   struct Instrument {
     double close = 0;
     bool index = false;
+    HistoryOf of = HistoryOf::kStock;
   };
   mutable std::mutex mutex_;
   std::map<std::string, Instrument> instruments_;

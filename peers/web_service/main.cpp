@@ -9,7 +9,8 @@
 // It prints its base address and serves until it reads end of input (or is
 // stopped). An input line "price CODE VALUE [TYPE]" (the live market's
 // previous close of a code, and its type) makes the chart history of CODE end
-// at that price, on the weekday before today, a year of daily bars, and puts
+// at that price, on the weekday before today, a year of daily bars (a stock's,
+// type "S" or none, through its dividends and splits), and puts
 // CODE among the counters screens look at (those of one market; an index,
 // type "I", without figures to screen) and gives it a fact sheet of its own
 // figures (fact_sheet_endpoints.h); other lines are ignored. Every
@@ -103,10 +104,14 @@ int main(int argc, char** argv) {
         // The instrument's type may follow: an index ("I") has no figures to screen.
         std::string type;
         words >> type;
+        // A stock's history goes through its dividends and splits (a line
+        // without a type is a stock's).
+        const peers::HistoryOf of =
+            type.empty() || type == "S" ? peers::HistoryOf::kStock : peers::HistoryOf::kOther;
         chart_data.SetDailyBars(250);
-        chart_data.SetLastClose(code, price);
+        chart_data.SetLastClose(code, price, of);
         screener.AddResultCounter(code, price, type == "I");
-        fact_sheets.AddInstrument(code, price, type == "I");
+        fact_sheets.AddInstrument(code, price, type == "I", of);
       }
     }
     service.Stop();

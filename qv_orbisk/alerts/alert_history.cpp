@@ -188,7 +188,9 @@ bool ToolEnabled(int command, const std::string& short_name, const std::string& 
     case 3059:
     case 3060:
     case 3061:
-      return type == "I";
+      // These windows (the charts of 4 and 5, depth, the broker queue) open
+      // for anything but an index, which has none of them.
+      return type != "I";
     case 3062:
       return script_privilege;
     default:

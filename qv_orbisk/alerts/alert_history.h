@@ -141,8 +141,8 @@ std::string TriggerCaption(const std::string& short_name);
 inline constexpr int kToolCommands[] = {3043, 3056, 3057, 3059, 3060, 3061, 3062};
 // Whether the command's button is enabled for the instrument's short name
 // and type code: nothing without a name; 3043 for stocks and warrants
-// ("S", "W"), 3056 always, 3057 to 3061 for indices ("I"), 3062 with the
-// user's script right.
+// ("S", "W"), 3056 always, 3057 to 3061 for anything but an index ("I"):
+// the commands open nothing for one; 3062 with the user's script right.
 bool ToolEnabled(int command, const std::string& short_name, const std::string& type,
                  bool script_privilege);
 

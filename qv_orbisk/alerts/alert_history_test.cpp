@@ -284,10 +284,12 @@ TEST(AlertTriggerCloseTest, TheCaptionAndToolbarFollowTheInstrument) {
     std::vector<int> enabled;
   } cases[] = {
       {"a code the store does not know", "", "S", true, {}},
-      {"an index", "STI", "I", false, {3056, 3057, 3059, 3060, 3061}},
-      {"a stock", "DBS", "S", false, {3043, 3056}},
-      {"a stock, with the script right", "DBS", "S", true, {3043, 3056, 3062}},
-      {"a warrant", "DBS-W", "W", false, {3043, 3056}},
+      {"an index: its commands open no chart, depth or queue", "STI", "I", false, {3056}},
+      {"a stock", "DBS", "S", false, {3043, 3056, 3057, 3059, 3060, 3061}},
+      {"a stock, with the script right", "DBS", "S", true,
+       {3043, 3056, 3057, 3059, 3060, 3061, 3062}},
+      {"a warrant", "DBS-W", "W", false, {3043, 3056, 3057, 3059, 3060, 3061}},
+      {"a future", "FEF", "F", false, {3056, 3057, 3059, 3060, 3061}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/market_settings.h"
@@ -223,9 +225,26 @@ std::vector<InstrumentEntry> InstrumentEngine::get_instruments_of_market(int mar
       entries.push_back({r.short_name, r.code, r.full_name});
     }
   }
-  std::sort(entries.begin(), entries.end(), [](const InstrumentEntry& a, const InstrumentEntry& b) {
-    return a.short_name < b.short_name;
+  // Equal short names (a name listed in several markets) follow the market
+  // table, the home market first, so a search's first match is the user's
+  // own market's; markets the table lacks come after, by code.
+  const std::vector<MarketInfo> table = MarketSettings::instance().get_markets();
+  const auto rank = [&table](const std::string& code) {
+    const int market = static_cast<int>(qv::market_of_instrument(code));
+    const auto at = std::find_if(table.begin(), table.end(),
+                                 [market](const MarketInfo& m) { return m.get_id() == market; });
+    return static_cast<std::size_t>(at - table.begin());
+  };
+  std::vector<std::pair<std::size_t, InstrumentEntry>> ranked;
+  ranked.reserve(entries.size());
+  for (InstrumentEntry& e : entries) ranked.emplace_back(rank(e.code), std::move(e));
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    if (a.second.short_name != b.second.short_name) return a.second.short_name < b.second.short_name;
+    if (a.first != b.first) return a.first < b.first;
+    return a.second.code < b.second.code;
   });
+  entries.clear();
+  for (auto& [market_rank, e] : ranked) entries.push_back(std::move(e));
   return entries;
 }
 

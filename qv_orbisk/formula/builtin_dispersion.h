@@ -80,9 +80,13 @@ class WindowSums {
     for (; next_ < end; ++next_) {
       if (next_ == end_) {
         b_ = next_;  // the next block of n bars
+        Terms run{};  // the tail sums from position i on, in registers
         for (std::size_t i = window_; i-- > 0;) {
           const Terms t = terms(b_ - window_ + i, b_);
-          for (std::size_t k = 0; k < K; ++k) tail[k][i] = t[k] + tail[k][i + 1];
+          for (std::size_t k = 0; k < K; ++k) {
+            run[k] = t[k] + run[k];
+            tail[k][i] = run[k];
+          }
         }
         end_ = std::min(b_ + window_, length_);
         head = {};

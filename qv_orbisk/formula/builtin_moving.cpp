@@ -64,16 +64,16 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
   FormulaData result(pooled_buffer(length));
   const double* in = x.values.data();
   double* out = result.values.data();
-  // The tail sums of the block before (plain, and weighted from position i
-  // of that block to its end; 0 past the end) and those of the block being
-  // read, made in the same loop backwards so that the four running chains
-  // overlap; the two pairs change places at each block.
-  std::vector<double> tail = pooled_values(window + 1, 0.0);
+  // The weighted tail sums of the block before (from position i of that
+  // block to its end; 0 past the end) and those of the block being read,
+  // made in the same loop backwards so that the running chains overlap; the
+  // two change places at each block. The plain tail sum behind them runs
+  // in a register.
   std::vector<double> weightedTail = pooled_values(window + 1, 0.0);
-  std::vector<double> nextTail = pooled_values(window + 1, 0.0);
   std::vector<double> nextWeightedTail = pooled_values(window + 1, 0.0);
   for (std::size_t b = 0; b < length; b += window) {
     const std::size_t end = std::min(b + window, length);
+    const double* before = weightedTail.data();
     if (end - b < window) {
       // A short last block: every window starts in the block before.
       double plain = 0;
@@ -83,34 +83,35 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
         plain += in[e];
         weighted += static_cast<double>(j + 1) * in[e];
         const double lead = static_cast<double>(window - j - 1);  // b - s
-        out[e] = b == 0 ? kNaN : (weightedTail[j + 1] + weighted + lead * plain) / divisor;
+        out[e] = b == 0 ? kNaN : (before[j + 1] + weighted + lead * plain) / divisor;
       }
       break;
     }
     const double* block = in + b;
+    double* next = nextWeightedTail.data();
     double plain = 0;
     double weighted = 0;
+    double tail = 0;  // the plain sum of the block from position i on
+    double weightedTailSum = 0;
     for (std::size_t j = 0; j + 1 < window; ++j) {
       plain += block[j];
       weighted += static_cast<double>(j + 1) * block[j];
       const double lead = static_cast<double>(window - j - 1);  // b - s
       out[b + j] = b == 0 ? kNaN                                // not a full window yet
-                          : (weightedTail[j + 1] + weighted + lead * plain) / divisor;
+                          : (before[j + 1] + weighted + lead * plain) / divisor;
       const std::size_t i = window - 1 - j;
-      nextTail[i] = block[i] + nextTail[i + 1];
-      nextWeightedTail[i] = nextTail[i] + nextWeightedTail[i + 1];
+      tail = block[i] + tail;
+      weightedTailSum = tail + weightedTailSum;
+      next[i] = weightedTailSum;
     }
     // The last bar's window is this block.
     weighted += static_cast<double>(window) * block[window - 1];
     out[b + window - 1] = weighted / divisor;
-    nextTail[0] = block[0] + nextTail[1];
-    nextWeightedTail[0] = nextTail[0] + nextWeightedTail[1];
-    tail.swap(nextTail);
+    tail = block[0] + tail;
+    next[0] = tail + weightedTailSum;
     weightedTail.swap(nextWeightedTail);
   }
-  give_back(std::move(tail));
   give_back(std::move(weightedTail));
-  give_back(std::move(nextTail));
   give_back(std::move(nextWeightedTail));
   return result;
 }

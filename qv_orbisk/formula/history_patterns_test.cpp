@@ -1,6 +1,7 @@
 // The demo's generated chart history as the chart's pattern marks read it:
-// a year of daily bars must show each of the patterns the history puts in,
-// under the trend period the default pattern choice uses.
+// a year of daily bars, adjusted for its dividends and splits, must show each
+// of the patterns the history puts in, under the trend period the default
+// pattern choice uses.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,11 +25,12 @@ TEST(GeneratedHistoryPatterns, AYearShowsEachCommonPatternUnderTheDefaultChoice)
                                            peers::history_seed(code));
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(kYearOfBars));
     FormulaData open, high, low, last;
+    // In today's terms, as the chart shows them with its adjusted prices.
     for (const peers::DailyBar& b : bars) {
-      open.values.push_back(b.open);
-      high.values.push_back(b.high);
-      low.values.push_back(b.low);
-      last.values.push_back(b.close);
+      open.values.push_back(b.adjusted(b.open));
+      high.values.push_back(b.adjusted(b.high));
+      low.values.push_back(b.adjusted(b.low));
+      last.values.push_back(b.adjusted_close);
     }
     for (const std::string& name : peers::history_pattern_names()) {
       const candle::CandlePattern* pattern = candle::find_candle_pattern(name);

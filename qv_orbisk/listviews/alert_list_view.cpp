@@ -17,6 +17,7 @@
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/alert_channel.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
@@ -92,6 +93,27 @@ std::string InstrumentName(const std::string& code) {
   return CDataMediator::instance().instrument_engine().get_instrument(code).short_name;
 }
 
+// The cells of the alert's row as the list shows them.
+void FillRow(const data_module::Alert& alert, R::Row& cells) {
+  const std::string name = InstrumentName(alert.code);
+  std::int64_t local = alert.date_time;
+  data_module::shift_to_market_time(local, static_cast<int>(qv::market_of_instrument(alert.code)));
+  const std::string condition = CAlertManager::GetInstance()->GetConditionText(
+      alert.condition, alert.folder_id, R::DisplayName(name, alert.code));
+  R::FillAlertCells(alert, name, condition, local, cells);
+}
+
+// The alert of the id as the alert store holds it (the rows' observers get
+// it from there at the store's next tick), else as the alert manager does;
+// null when neither has it.
+const data_module::Alert* StoredAlert(std::int64_t id) {
+  if (const auto* group = CDataMediator::instance().alert_engine().find_group({})) {
+    for (const data_module::Alert& alert : group->store().records())
+      if (alert.id == id) return &alert;
+  }
+  return CAlertManager::GetInstance()->FindAlert(id);
+}
+
 std::int64_t MoveReplySetting() {
   try {
     auto px = kit::ApplicationSettings().OpenSection(AlertSettings::kSection, true);
@@ -114,13 +136,7 @@ void CAlertListView::AlertRowObserver::on_records(const_iterator first, const_it
   const auto it = std::find_if(
       first, last, [this](const data_module::Alert& alert) { return alert.id == alert_id_; });
   if (it == last) return;
-  const data_module::Alert& alert = *it;
-  const std::string name = InstrumentName(alert.code);
-  std::int64_t local = alert.date_time;
-  data_module::shift_to_market_time(local, static_cast<int>(qv::market_of_instrument(alert.code)));
-  const std::string condition = CAlertManager::GetInstance()->GetConditionText(
-      alert.condition, alert.folder_id, R::DisplayName(name, alert.code));
-  R::FillAlertCells(alert, name, condition, local, cells_);
+  FillRow(*it, cells_);
   if (callback_) callback_(std::to_string(alert_id_), cells_);
 }
 
@@ -206,6 +222,11 @@ void CAlertListView::SetupReport() {
 
 void CAlertListView::BuildRowValues(Row& row, const std::string& code) {
   row = R::NewRow(code, GetRowCount() + 1);
+  // The alert that brought the row is stored already: the row shows it at
+  // once, not blank until the store hands it to the row's observer at its
+  // next tick (a second later, or the whole outage when the connection
+  // broke in between).
+  if (const data_module::Alert* alert = StoredAlert(ParseId(code))) FillRow(*alert, row);
 }
 
 std::unique_ptr<AttachableObserver> CAlertListView::CreateRowObserver(const std::string& code,

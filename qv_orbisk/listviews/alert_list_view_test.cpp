@@ -90,7 +90,7 @@ class AlertListViewTest : public ChannelWindowTest {
                AlertOf(14, "D05.SI", R::kRepeatDaily, 0, 4.5)};
     for (const Alert& alert : alerts_) Store(alert);
     Push(alerts_, data_module::kCompleteSet);
-    AddChannel("TEST.ALERTS", "Alerts", {"11", "12", "13", "14"});
+    alerts_channel_ = AddChannel("TEST.ALERTS", "Alerts", {"11", "12", "13", "14"});
     view_ = OpenView<CAlertListView>("TEST.ALERTS");
     Feed(alerts_, data_module::kCompleteSet);
     ApplyGrid(*view_);
@@ -174,6 +174,7 @@ class AlertListViewTest : public ChannelWindowTest {
   std::vector<Alert> alerts_;
   CTopInstrumentListView* warm_ = nullptr;
   CAlertListView* view_ = nullptr;
+  std::shared_ptr<SubscribableChannel> alerts_channel_;
 };
 
 TEST_F(AlertListViewTest, RowsReadAsTheAlertsAndTheWindowHasItsBarAndHistory) {
@@ -221,6 +222,22 @@ TEST_F(AlertListViewTest, RowsReadAsTheAlertsAndTheWindowHasItsBarAndHistory) {
   // A deletion's batch leaves the rows to the channel.
   Feed({alerts_[0]}, data_module::kRecordDeleted);
   EXPECT_EQ(view_->GetRowCount(), 4u);
+}
+
+// A row that comes with a new alert reads as the alert at once, from the
+// manager's copy: the alert store hands the alert to the row's observer only
+// at its next tick, and not while the connection is down.
+TEST_F(AlertListViewTest, ANewAlertsRowReadsAsTheAlertBeforeTheStoreHandsItOver) {
+  const Alert added = AlertOf(15, "D05.SI", R::kRepeatOnce, 0, 5.5);
+  Push({added}, data_module::kNewRecords);
+  alerts_channel_->set_contents({"11", "12", "13", "14", "15"});
+  ApplyGrid(*view_);
+  ASSERT_EQ(view_->GetRowCount(), 5u);
+  EXPECT_EQ(widget::cell_value_as_int64(view_->GetModel().get_row(4)[R::kPos]), 5);
+  EXPECT_EQ(Cell(4, R::kName), "DBS");
+  EXPECT_EQ(Cell(4, R::kNotes), "note 15");
+  EXPECT_EQ(Cell(4, R::kRepeat), "Once");
+  EXPECT_NE(Cell(4, R::kContent), "");
 }
 
 TEST_F(AlertListViewTest, TheContextMenuHasTheAlertFormsAndADismissedMenuRunsNothing) {

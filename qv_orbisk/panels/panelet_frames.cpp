@@ -376,6 +376,14 @@ qv2::LinkableObserver* GeneralStockFrame::GetCaptionObserver() const {
   return as_observer(FindPaneletByType(kCaptionType).get());
 }
 
+void GeneralStockFrame::CaptionLink::attach(const std::string& code) {
+  if (qv2::LinkableObserver* caption = frame_.GetCaptionObserver()) caption->attach_code(code);
+}
+
+void GeneralStockFrame::CaptionLink::detach() {
+  if (qv2::LinkableObserver* caption = frame_.GetCaptionObserver()) caption->detach_code();
+}
+
 void GeneralStockFrame::BindCaptionToggleButton() {
   toggle_bound_ = 1;
   PaneletPtr caption = FindPaneletByType(kCaptionType);

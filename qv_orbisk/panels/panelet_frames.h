@@ -180,6 +180,10 @@ class GeneralStockFrame : public InteractiveFrame, public CodeRecorder {
 
   // The Caption panel as a code observer; null when there is none.
   qv2::LinkableObserver* GetCaptionObserver() const;
+  // What a source outside the frame (the channel lists) links to: each code
+  // goes on to the Caption panel the frame holds at that moment, so a caption
+  // that a template or a layout put in place of the first still follows it.
+  qv2::LinkableObserver& GetCaptionLink() { return caption_link_; }
   // The caption's toggle button shows and hides the panelets bar, and the
   // caption hands its code to this frame.
   void BindCaptionToggleButton();
@@ -205,8 +209,21 @@ class GeneralStockFrame : public InteractiveFrame, public CodeRecorder {
   void own_linked_chart(const PaneletPtr& chart);
 
  private:
+  class CaptionLink : public qv2::LinkableObserver {
+   public:
+    explicit CaptionLink(GeneralStockFrame& frame) : frame_(frame) {}
+
+   protected:
+    void attach(const std::string& code) override;
+    void detach() override;
+
+   private:
+    GeneralStockFrame& frame_;
+  };
+
   int toggle_bound_ = 0;
   std::string current_code_;
+  CaptionLink caption_link_{*this};
 };
 
 class CStockFrame : public GeneralStockFrame {

@@ -104,6 +104,14 @@ std::string GroupCellText(const std::string& group, const std::string& caption) 
   return text + caption;
 }
 
+std::string GroupOfCellText(const std::string& text) {
+  static constexpr std::string_view kFigures = "Unrealized Proceeds=";
+  const std::size_t figures = text.rfind(kFigures);
+  std::string group = text.substr(0, figures == std::string::npos ? text.size() : figures);
+  group.erase(group.find_last_not_of(' ') + 1);
+  return group;
+}
+
 // A group's own transactions and their figures; the statistics leave the
 // set before either goes.
 struct GroupCaptions::Group {

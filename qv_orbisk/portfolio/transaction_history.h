@@ -90,6 +90,9 @@ Row MakeRow(const Transaction& transaction, const std::string& name, const std::
 // figure padded to 15; and the group's cell: its name padded to 20, then that.
 std::string GroupCaptionText(double open_value, double realised_value);
 std::string GroupCellText(const std::string& group, const std::string& caption);
+// The group's name a group cell starts with, without the figures that follow
+// the price: what the group is known by while they change.
+std::string GroupOfCellText(const std::string& text);
 
 // The groups of a set, each with the statistics of its own transactions,
 // valued at the live price: the captions of the group rows. Made again when

@@ -4,8 +4,10 @@
 #include <iostream>
 #include <memory>
 
+#include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/version_sync.h"
@@ -41,25 +43,47 @@ std::chrono::steady_clock::duration g_web_sync_held{};
 
 // The cut-kept case: the alert a trader sets while the connection is down.
 constexpr const char* kAlertSetWhileDown = "Set while the connection was down";
+// The write-break cases: the alert whose change the server breaks the
+// connection at.
+constexpr const char* kAlertSetAsItBroke = "Set as the connection broke";
 std::size_t g_alerts_before = 0;
 
-// The alerts that hold the text of the one set while down.
-std::size_t alerts_set_while_down() {
+bool is_write_break_case(const std::string& fault) { return fault.rfind("write-break-", 0) == 0; }
+
+// The alerts that hold the text of the one set while down (or as it broke).
+std::size_t alerts_described(const char* description) {
   std::size_t count = 0;
   for (const data_module::Alert& alert : CAlertManager::GetInstance()->GetAlertsOf(0))
-    count += alert.description == kAlertSetWhileDown ? 1 : 0;
+    count += alert.description == description ? 1 : 0;
   return count;
+}
+std::size_t alerts_set_while_down() { return alerts_described(kAlertSetWhileDown); }
+
+// A price far above the market's on `code`, so that it waits in the list,
+// untriggered.
+void set_waiting_alert(const std::string& code, const char* description) {
+  data_module::Alert alert(code);
+  alert.condition = qv::make_field_expr(41) >= qv::make_double_expr(999.0) &&
+                    qv::make_field_expr(30) == qv::make_code_expr(code);
+  alert.description = description;
+  CAlertManager::GetInstance()->CreateAlert(alert);
+}
+
+// The code of the Singapore stock a trader knows as `name`; empty when the
+// market lists none.
+std::string singapore_code_named(const std::string& name) {
+  for (const data_module::InstrumentEntry& entry :
+       CDataMediator::instance().instrument_engine().get_instruments_of_market(static_cast<int>(qv::SI)))
+    if (entry.short_name == name) return entry.code;
+  return {};
 }
 
 // The alerts are counted while the connection is good, before the cut.
 void set_alert_while_down(const std::string& fault) {
-  CAlertManager& alerts = *CAlertManager::GetInstance();
-  // A price far above the market's, so that it waits in the list, untriggered.
-  data_module::Alert alert("D05.SI");
-  alert.condition = qv::make_field_expr(41) >= qv::make_double_expr(999.0) &&
-                    qv::make_field_expr(30) == qv::make_code_expr("D05.SI");
-  alert.description = kAlertSetWhileDown;
-  alerts.CreateAlert(alert);
+  // On a stock the market lists, so that its row shows the name a trader
+  // knows, as the other rows do.
+  const std::string code = singapore_code_named("D05");
+  set_waiting_alert(code.empty() ? "D05.SI" : code, kAlertSetWhileDown);
   std::cout << "fault " << fault << ": an alert set while the connection is down, "
             << data_module::QueryPump::instance().kept_write_count()
             << " change(s) waiting for the server" << std::endl;
@@ -76,10 +100,12 @@ std::unique_ptr<RoadFault> RoadFault::FromEnvironment(Hooks hooks) {
   if (fault.empty()) return nullptr;
   if (fault != "silent" && fault != "cut" && fault != "cut-close" && fault != "cut-kept" &&
       fault != "cut-kept-restart" && fault != "kept-restarted" && fault != "startup-silent" &&
-      fault != "startup-cut" && fault != "web-silent" && fault != "web-trickle") {
+      fault != "startup-cut" && fault != "web-silent" && fault != "web-trickle" &&
+      !is_write_break_case(fault)) {
     std::cerr << "QV_SMOKE_FAULT: no such case \"" << fault
               << "\" (silent, cut, cut-close, cut-kept, cut-kept-restart, kept-restarted,"
-                 " startup-silent, startup-cut, web-silent, web-trickle)"
+                 " write-break-before, write-break-after, startup-silent, startup-cut,"
+                 " web-silent, web-trickle)"
               << std::endl;
     return nullptr;
   }
@@ -163,11 +189,26 @@ RoadFault::State RoadFault::Tick() {
         phase_ = 4;
         return State::kWaiting;
       }
-      if (fault_.rfind("cut-kept", 0) == 0) {
+      if (fault_.rfind("cut-kept", 0) == 0 || is_write_break_case(fault_)) {
         // The count before the break is the server's whole list, not the
         // part of it that has come by the login.
         if (!CAlertManager::GetInstance()->HasWholeList()) return State::kWaiting;
         g_alerts_before = CAlertManager::GetInstance()->GetAlertCount();
+      }
+      if (is_write_break_case(fault_)) {
+        // The stand-in breaks the connection at the change made here: before
+        // it is applied, or once it is and before its answer goes out.
+        const std::string code = singapore_code_named("D05");
+        if (code.empty()) {
+          std::cerr << "fault " << fault_ << ": the market lists no D05" << std::endl;
+          return State::kFailed;
+        }
+        set_waiting_alert(code, kAlertSetAsItBroke);
+        std::cout << "fault " << fault_ << ": an alert set on " << code
+                  << ", the data server breaks the connection at it" << std::endl;
+        since_ = std::chrono::steady_clock::now();
+        phase_ = 1;
+        return State::kWaiting;
       }
       if (!qv2::TellRoadFaultProxy(fault_, fault_.rfind("cut", 0) == 0 ? "cut" : fault_))
         return State::kFailed;
@@ -205,6 +246,16 @@ RoadFault::State RoadFault::Tick() {
       }
       repainted_ = false;
       hooks_.picture("fault-" + fault_);
+      if (is_write_break_case(fault_)) {
+        // The alert list, open, reads as the alerts while the connection is
+        // down, the new one among them.
+        const qv2::RoadProbe* list = qv2::FindRoadProbe(0, "alert-list");
+        if (list && list->ready && !list->ready()) {
+          std::cerr << "fault " << fault_ << ": the alert list's rows are blank while the "
+                    << "connection is down" << std::endl;
+          return State::kFailed;
+        }
+      }
       if (fault_ == "cut-kept-restart") {
         // The user closes the terminal with the alert still waiting; the
         // next start must send it (the run's second start).
@@ -232,12 +283,13 @@ RoadFault::State RoadFault::Tick() {
       return State::kWaiting;
     case 3: {
       // A web service good again: the synchronisation behind the main
-      // frame gets its answers.
+      // frame gets its answers, and the status line no longer says it waits.
       const bool recovered = fault_ == "kept-restarted" ? hooks_.logged_in()
                              : is_web_case(fault_)
                                  ? !CVersionSynchronizer::instance().ServiceUnanswered() &&
                                        CVersionSynchronizer::instance().WaitForWorker(
-                                           std::chrono::milliseconds(0))
+                                           std::chrono::milliseconds(0)) &&
+                                       status == StartupTemplateSync::kAnswersAgainText
                              : fault_ == "silent"
                                  ? status == "Ready" && !hooks_.clock_amber()
                                  : hooks_.logged_in() &&
@@ -248,6 +300,10 @@ RoadFault::State RoadFault::Tick() {
           fault_ == "kept-restarted"
               ? data_module::QueryPump::instance().kept_write_count() == 0 &&
                     alerts_set_while_down() == 1
+              : is_write_break_case(fault_)
+                  ? data_module::QueryPump::instance().kept_write_count() == 0 &&
+                        CAlertManager::GetInstance()->GetAlertCount() == g_alerts_before + 1 &&
+                        alerts_described(kAlertSetAsItBroke) == 1
               : fault_ != "cut-kept" ||
                     (data_module::QueryPump::instance().kept_write_count() == 0 &&
                      CAlertManager::GetInstance()->GetAlertCount() == g_alerts_before + 1);
@@ -266,6 +322,10 @@ RoadFault::State RoadFault::Tick() {
       if (fault_ == "kept-restarted")
         std::cout << "fault kept-restarted: the alert set before the restart is on the server once"
                   << std::endl;
+      if (is_write_break_case(fault_))
+        std::cout << "fault " << fault_ << ": the alert set as the connection broke is on the "
+                  << "server once (" << g_alerts_before << " alerts before it, "
+                  << CAlertManager::GetInstance()->GetAlertCount() << " now)" << std::endl;
       if (fault_ == "cut-kept")
         std::cout << "fault " << fault_ << ": the alert set while down is on the server once ("
                   << g_alerts_before << " alerts before it, "

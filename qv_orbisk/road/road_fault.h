@@ -15,7 +15,7 @@
 // (the template synchronisation's) bad from the start: the start-up must
 // reach the main frame within a few seconds and its status line say that
 // the templates are synchronised in the background; once the service is
-// good again its answers must come.
+// good again its answers must come and the status line say that it answers.
 #pragma once
 
 #include <chrono>

@@ -521,6 +521,7 @@ std::string RoadCommandStep::SendTabCommand(qv2::CChannelListView& list) {
 }
 
 RoadCommandStep::State RoadCommandStep::Check() {
+  if (window_command_settled_ && !*window_command_settled_) return State::kWaiting;
   const qv2::RoadProbe* found = probe();
   const auto waited = std::chrono::steady_clock::now() - sent_;
   if (found && found->ready && found->ready()) {
@@ -539,6 +540,10 @@ RoadCommandStep::State RoadCommandStep::Check() {
           return State::kFailed;
         }
       }
+      // Queued after what the commands queued, so it runs once they ran
+      // (inside the modal loop of a dialog one of them opens).
+      window_command_settled_ = std::make_shared<bool>(false);
+      wxTheApp->CallAfter([settled = window_command_settled_] { *settled = true; });
       return State::kWaiting;
     }
     wxWindow* top = found->window ? wxGetTopLevelParent(found->window) : nullptr;
@@ -1439,8 +1444,13 @@ RoadChartDrawing::State RoadChartDrawing::Step() {
 
 // ---- a chart's newest bar under live trades
 
-RoadChartLive::RoadChartLive(CChartProFrame& frame, std::chrono::seconds live, std::string dir)
-    : frame_(&frame), live_(live), dir_(std::move(dir)), started_(std::chrono::steady_clock::now()) {}
+RoadChartLive::RoadChartLive(CChartProFrame& frame, std::chrono::seconds live, std::string dir,
+                             bool split)
+    : frame_(&frame),
+      live_(live),
+      dir_(std::move(dir)),
+      split_(split),
+      started_(std::chrono::steady_clock::now()) {}
 
 std::string RoadChartLive::LastBar(CChartProFrame& frame, std::string& problem) {
   problem.clear();
@@ -1499,6 +1509,67 @@ std::string RoadChartLive::LastBar(CChartProFrame& frame, std::string& problem) 
   return text.str();
 }
 
+double RoadChartLive::LargestStep(const std::vector<double>& closes, int& bar) {
+  double largest = 0;
+  bar = -1;
+  for (std::size_t i = 1; i < closes.size(); ++i) {
+    if (!(closes[i - 1] > 0) || !std::isfinite(closes[i])) continue;
+    const double step = std::fabs(closes[i] / closes[i - 1] - 1);
+    if (bar < 0 || step > largest) {
+      largest = step;
+      bar = static_cast<int>(i);
+    }
+  }
+  return largest;
+}
+
+std::string RoadChartLive::CheckSteps(bool adjusted) {
+  CChartProFrame* frame = frame_.get();
+  const auto& provider = frame ? frame->Model().GetDataProvider() : nullptr;
+  if (!provider) return "the chart has no data";
+  const std::vector<double> closes = provider->GetSeries(DataProvider::kClose);
+  const std::vector<double> times = provider->GetSeries(DataProvider::kBarTime);
+  if (closes.size() < 3) return "the chart has under three daily bars";
+  const auto day = [&](int i) {
+    ole_date::Calendar c;
+    if (i < 0 || i >= static_cast<int>(times.size()) ||
+        !ole_date::to_calendar(times[static_cast<std::size_t>(i)], c))
+      return std::string("-");
+    char out[16];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d", c.year, c.month, c.day);
+    return std::string(out);
+  };
+  const auto percent = [](double share) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.1f%%", share * 100);
+    return std::string(out);
+  };
+  // Adjusted, the history (every bar but today's live one) steps as a market
+  // does; today's bar, adjusted as the history's newest, lies in the
+  // instrument's day's range (LastBar).
+  int bar = -1;
+  const double step = LargestStep(
+      adjusted ? std::vector<double>(closes.begin(), closes.end() - 1) : closes, bar);
+  std::ostringstream line;
+  line << "chart " << frame->GetSymbol() << " " << provider->GetDataCycle()
+       << (adjusted ? " adjusted" : " unadjusted") << ": " << closes.size()
+       << " bars, the largest step " << percent(step) << " from " << day(bar - 1) << " to "
+       << day(bar);
+  if (!adjusted) {
+    lines_.push_back(line.str());
+    if (split_ && step < kCliff)
+      return "the history holds no split: its largest step unadjusted is " + percent(step);
+    if (split_ && !(adjustedStep_ < step)) return "the adjusted chart steps as far as the unadjusted one";
+    return "";
+  }
+  adjustedStep_ = step;
+  lines_.push_back(line.str());
+  if (step >= kCliff)
+    return "the adjusted chart steps " + percent(step) + " from " + day(bar - 1) + " to " + day(bar) +
+           ": a split left unadjusted";
+  return "";
+}
+
 RoadChartLive::State RoadChartLive::Check(CChartProFrame& frame) {
   std::string wrong;
   const std::string line = LastBar(frame, wrong);
@@ -1521,10 +1592,10 @@ RoadChartLive::State RoadChartLive::Step() {
     problem_ = "the chart closed";
     return State::kFailed;
   }
-  const auto picture = [&] {
+  const auto picture = [&](const char* suffix) {
     std::ostringstream name;
     if (const auto& provider = frame->Model().GetDataProvider()) {
-      name << "chart-" << frame->GetSymbol() << "-live-" << provider->GetDataCycle();
+      name << "chart-" << frame->GetSymbol() << "-live-" << provider->GetDataCycle() << suffix;
       // A run in another machine zone keeps its own pictures beside the others.
       if (const char* zone = std::getenv("TZ"); zone && *zone) {
         std::string id = zone;
@@ -1537,20 +1608,56 @@ RoadChartLive::State RoadChartLive::Step() {
     frame->Update();
     save_road_picture_in(dir_, frame->GetScreenRect(), name.str());
   };
+  const auto& provider = frame->Model().GetDataProvider();
+  const auto fail = [&](std::string problem) {
+    problem_ = std::move(problem);
+    return State::kFailed;
+  };
+  const auto to_five_minutes = [&] {
+    // The data-cycle box hands its text on as message 9 does.
+    frame->Model().OnEditBoxText("CycleEdit", "5MINUTE");
+    started_ = std::chrono::steady_clock::now();
+    step_ = 1;
+    return State::kWaiting;
+  };
+  // The chart's "Adjusted Prices" button, as a click sends it.
+  const auto toggle_adjusted = [&] {
+    wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, ChartFrameCommandBars::kAdjustedPrices));
+  };
   switch (step_) {
     case 0: {
       if (std::chrono::steady_clock::now() - started_ < live_) return State::kWaiting;
       const State state = Check(*frame);
       if (state != State::kDone || live_.count() == 0) return state;
-      picture();
-      // The data-cycle box hands its text on as message 9 does.
-      frame->Model().OnEditBoxText("CycleEdit", "5MINUTE");
+      const bool daily = provider && provider->GetDataCycle() == DataCycle{DAY, 1};
+      if (daily && provider->IsAdjusted()) {
+        if (std::string wrong = CheckSteps(true); !wrong.empty()) return fail(std::move(wrong));
+      }
+      picture("");
+      if (!daily || !provider->IsAdjusted()) return to_five_minutes();
+      // The same bars as they traded, then adjusted again.
+      toggle_adjusted();
       started_ = std::chrono::steady_clock::now();
-      step_ = 1;
+      step_ = 2;
+      return State::kWaiting;
+    }
+    case 2:
+    case 3: {
+      const bool want = step_ == 3;
+      if (!provider || provider->IsAdjusted() != want) {
+        if (std::chrono::steady_clock::now() - started_ < std::chrono::seconds(10))
+          return State::kWaiting;
+        return fail(std::string("the chart's adjusted prices did not turn ") + (want ? "on" : "off"));
+      }
+      if (want) return to_five_minutes();
+      if (std::string wrong = CheckSteps(false); !wrong.empty()) return fail(std::move(wrong));
+      picture("-unadjusted");
+      toggle_adjusted();
+      started_ = std::chrono::steady_clock::now();
+      step_ = 3;
       return State::kWaiting;
     }
     case 1: {
-      const auto& provider = frame->Model().GetDataProvider();
       if (!provider || !(provider->GetDataCycle() == DataCycle{MINUTE, 5}) ||
           provider->BarCount() < 2) {
         if (std::chrono::steady_clock::now() - started_ < std::chrono::seconds(30))
@@ -1562,7 +1669,7 @@ RoadChartLive::State RoadChartLive::Step() {
       if (std::chrono::steady_clock::now() - started_ < std::chrono::seconds(5))
         return State::kWaiting;
       const State state = Check(*frame);
-      if (state == State::kDone) picture();
+      if (state == State::kDone) picture("");
       return state;
     }
   }

@@ -159,6 +159,11 @@ class RoadCommandStep {
   // The probes added after the window command: a window that command opens
   // (a dialog) is the one the run then waits for and pictures.
   std::uint64_t window_command_serial_ = 0;
+  // Set from the event loop once what the window command queued has run:
+  // until then a window it opens may not be there yet, and the run must not
+  // take the window it came from for it (and type a template's name into a
+  // stock frame's caption).
+  std::shared_ptr<bool> window_command_settled_;
   bool accepted_ = false;
   bool typed_ = false;
   std::string probe_name_;
@@ -393,11 +398,21 @@ class RoadChartDrawing {
 // a moment later: a bar outside it is a fault only once it stays so.
 class RoadChartLive {
  public:
-  RoadChartLive(CChartProFrame& frame, std::chrono::seconds live, std::string dir);
+  // On daily bars the chart is also seen without its adjusted prices; with
+  // `split` their history must step there as a split does, which the
+  // adjusted chart must not show.
+  RoadChartLive(CChartProFrame& frame, std::chrono::seconds live, std::string dir,
+                bool split = false);
 
   // "chart <code> last bar: open O high H low L close C; day's range L-H",
   // and in `problem` what is wrong with it ("" when nothing).
   static std::string LastBar(CChartProFrame& frame, std::string& problem);
+  // The largest move from one close to the next, as a share of the first
+  // (0.5 for a half), and the close it reaches (its index; -1 with under two).
+  static double LargestStep(const std::vector<double>& closes, int& bar);
+  // A day-to-day step of this share or more is no market's move but a split
+  // (or a price left unadjusted for one).
+  static constexpr double kCliff = 0.25;
 
   using State = RoadChartWorkState;
   // Polled on the user-interface thread.
@@ -409,9 +424,15 @@ class RoadChartLive {
  private:
   State Check(CChartProFrame& frame);
 
+  // The daily bars seen adjusted (the history's steps under a cliff), then
+  // unadjusted: "" or what is wrong.
+  std::string CheckSteps(bool adjusted);
+
   wxWeakRef<CChartProFrame> frame_;
   std::chrono::seconds live_;
   std::string dir_;
+  bool split_ = false;
+  double adjustedStep_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point wrong_since_{};
   int step_ = 0;

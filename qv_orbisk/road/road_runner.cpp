@@ -47,7 +47,9 @@
 #include "qv_orbisk/road/road_formula_panels.h"
 #include "qv_orbisk/road/road_run.h"
 #include "qv_orbisk/road/smoke_portfolio.h"
+#include "qv_orbisk/road/smoke_docked_template.h"
 #include "qv_orbisk/road/smoke_search.h"
+#include "qv_orbisk/road/smoke_second_copy.h"
 #include "qv_orbisk/road/smoke_strip_click.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/login_profile.h"
@@ -120,6 +122,29 @@ class RoadRunner : public RoadRun {
   // The road run's search typed into the toolbar (QV_SMOKE_SEARCH): true
   // once the choice was reported and its picture taken.
   bool WatchSmokeSearch();
+  // A road step that ends with one line to report (the docked stock frame
+  // given a template, QV_SMOKE_DOCKED_TEMPLATE; the program started a second
+  // time, QV_SMOKE_SECOND_COPY): true once it is done, the line printed
+  // once; a failure ends the run.
+  template <class Step>
+  bool WatchReportingStep(Step& step, bool& reported, const char* what) {
+    const typename Step::State state = step.Check();
+    if (state == Step::State::kWaiting) return false;
+    if (state == Step::State::kFailed) {
+      std::cerr << what << ": " << step.problem() << std::endl;
+      EndSmokeRun(false);
+      return false;
+    }
+    if (!reported) {
+      reported = true;
+      std::cout << step.report() << std::endl;
+    }
+    return true;
+  }
+  // A layout's stored channels that no longer exist (QV_SMOKE_STALE_CHANNELS:
+  // how many): true once they were tried again behind the opened layout and
+  // skipped, without holding the window.
+  bool WatchStaleChannels();
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
@@ -193,6 +218,18 @@ class RoadRunner : public RoadRun {
   std::string saved_image_;
   int saved_image_ticks_ = 0;
   std::unique_ptr<SmokeSearch> search_watch_;
+  std::unique_ptr<SmokeDockedTemplate> docked_template_;
+  bool docked_reported_ = false;
+  // The gaps between the run's ticks: how long the user-interface thread
+  // was held at most.
+  std::chrono::steady_clock::time_point last_tick_{};
+  std::chrono::milliseconds longest_hold_{0};
+  std::size_t stale_expected_ = 0;
+  std::size_t stale_pending_ = 0;
+  std::chrono::steady_clock::time_point stale_since_{};
+  bool stale_reported_ = false;
+  std::unique_ptr<SmokeSecondCopy> second_copy_;
+  bool second_copy_reported_ = false;
   // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
   std::unique_ptr<SmokePortfolio> portfolio_watch_;
   int portfolio_picture_step_ = 0;
@@ -509,6 +546,11 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
     return;
   }
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    const auto tick = std::chrono::steady_clock::now();
+    if (last_tick_ != std::chrono::steady_clock::time_point{})
+      longest_hold_ = std::max(longest_hold_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  tick - last_tick_));
+    last_tick_ = tick;
     if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
     if (road_fault_ && smoke_logged_in_) {
       const RoadFault::State state = road_fault_->Tick();
@@ -541,6 +583,11 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       }
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
+      stale_expected_ = std::strtoul(env_text("QV_SMOKE_STALE_CHANNELS").c_str(), nullptr, 10);
+      if (env_flag("QV_SMOKE_SECOND_COPY"))
+        second_copy_ = std::make_unique<SmokeSecondCopy>(*frame_, std::chrono::seconds(30));
+      if (env_flag("QV_SMOKE_DOCKED_TEMPLATE"))
+        docked_template_ = std::make_unique<SmokeDockedTemplate>(*frame_, std::chrono::seconds(30));
       if (const std::string id = env_text("QV_SMOKE_STRIP_CLICK"); !id.empty()) {
         if (id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) {
           std::cerr << "QV_SMOKE_STRIP_CLICK: not an announcement id: " << id << std::endl;
@@ -558,8 +605,14 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
                                                          picture, std::chrono::seconds(60));
       }
     }
+    if (stale_expected_ > 0 && !WatchStaleChannels()) return;
+    if (second_copy_ && !WatchReportingStep(*second_copy_, second_copy_reported_, "second copy"))
+      return;
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (docked_template_ &&
+        !WatchReportingStep(*docked_template_, docked_reported_, "docked stock frame"))
+      return;
     if (portfolio_watch_) return WatchSmokePortfolio();
     if (strip_click_) return WatchStripClick();
     if (chart_work_) return WatchChartWork();
@@ -780,15 +833,7 @@ void RoadRunner::WatchRoadCommand() {
     if (!squeezed.empty()) {
       std::cerr << "road run: in " << probe->name << " the pane " << squeezed.front()
                 << " is left under " << kLeastFilledHeight << " pixels of height" << std::endl;
-      // A run may name a pane it knows to be squeezed in the layout it goes on
-      // from: told, not failed, until that layout keeps its room.
-      const std::string known = env_text("QV_SMOKE_SQUEEZED_KNOWN");
-      const bool all_known = !known.empty() && std::all_of(squeezed.begin(), squeezed.end(),
-                                                           [&known](const std::string& pane) {
-                                                             return pane.rfind(known, 0) == 0;
-                                                           });
-      if (!all_known) return EndSmokeRun(false);
-      std::cerr << "road run: (a known fault of this run's layout, not failed)" << std::endl;
+      return EndSmokeRun(false);
     }
   }
   // A chart in the window keeps room for its bars below its toolbars.
@@ -814,7 +859,7 @@ void RoadRunner::WatchRoadCommand() {
     const std::string live = env_text("QV_SMOKE_CHART_LIVE");
     chart_live_ = std::make_unique<RoadChartLive>(
         *chart, std::chrono::seconds(std::max(0, std::atoi(live.c_str()))),
-        env_text("QV_SMOKE_ROAD_DIR"));
+        env_text("QV_SMOKE_ROAD_DIR"), env_flag("QV_SMOKE_CHART_SPLIT"));
     return;
   }
   EndSmokeRun(true);
@@ -1379,11 +1424,16 @@ bool RoadRunner::WatchSmokeSearch() {
       case SmokeSearch::State::kWaiting:
         return false;
       case SmokeSearch::State::kFailed:
+        if (!search_watch_->rows().empty())
+          std::cout << "search " << search_watch_->text() << ": drop-down " << search_watch_->rows()
+                    << std::endl;
         std::cerr << "search " << search_watch_->text() << ": " << search_watch_->problem()
                   << std::endl;
         EndSmokeRun(false);
         return false;
       case SmokeSearch::State::kChosen:
+        std::cout << "search " << search_watch_->text() << ": drop-down " << search_watch_->rows()
+                  << std::endl;
         std::cout << "search " << search_watch_->text() << ": " << search_watch_->code()
                   << " relayed" << std::endl;
         search_picture_step_ = 1;
@@ -1408,6 +1458,42 @@ bool RoadRunner::WatchSmokeSearch() {
     std::error_code error;
     std::filesystem::create_directories(road, error);
     SaveFramePicture(picture);
+  }
+  return true;
+}
+
+bool RoadRunner::WatchStaleChannels() {
+  if (stale_reported_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  const std::size_t pending =
+      qv::channels::CChannelManager::instance().pending_restore_codes().size();
+  if (stale_since_ == std::chrono::steady_clock::time_point{}) {
+    // The first look after the layout opened: the stale ones wait behind it.
+    stale_since_ = now;
+    stale_pending_ = pending;
+    if (pending < stale_expected_) {
+      std::cerr << "stale channels: " << pending << " of the layout's " << stale_expected_
+                << " wait to be tried again after the layout opened" << std::endl;
+      EndSmokeRun(false);
+      return false;
+    }
+  }
+  if (pending > 0) {
+    if (now - stale_since_ < std::chrono::seconds(30)) return false;
+    std::cerr << "stale channels: " << pending << " still wait after 30 s" << std::endl;
+    EndSmokeRun(false);
+    return false;
+  }
+  stale_reported_ = true;
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - stale_since_);
+  std::cout << "stale channels: " << stale_pending_ << " skipped " << took.count()
+            << " ms after the layout opened; the window was held " << longest_hold_.count()
+            << " ms at most" << std::endl;
+  if (longest_hold_ > std::chrono::seconds(3)) {
+    std::cerr << "stale channels: the window was held " << longest_hold_.count()
+              << " ms at once" << std::endl;
+    EndSmokeRun(false);
+    return false;
   }
   return true;
 }

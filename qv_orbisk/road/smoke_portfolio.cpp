@@ -14,6 +14,7 @@
 #include <wx/toplevel.h>
 
 #include "kit/wx/command_bars.h"
+#include "kit/wx/report_control.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/common/number_format.h"
@@ -574,7 +575,41 @@ SmokePortfolio::State SmokePortfolio::StepViewMode(std::chrono::steady_clock::ti
                        std::to_string(PieSlices()) + " slices");
       moved_at_ = now;
       step_ = Step::kDone;
+      if (round_ == Round::kViewMode) {
+        // The history's group folded by a click on its caption row, as the
+        // user folds it.
+        kit::ReportControl* control = list->GetControl();
+        const wxRect caption = control ? control->GetCellRect(0, control->GetShownTreeColumn())
+                                       : wxRect();
+        if (!control || !control->IsGroupByRow(0) || caption.IsEmpty())
+          return Fail("the history of " + list->GetCode() + " shows no group caption row");
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.SetPosition(caption.GetPosition() + wxPoint(30, caption.height / 2));
+        down.SetEventObject(control->GetBody());
+        control->GetBody()->ProcessWindowEvent(down);
+        folded_group_ = widget::cell_value_as_text(list->GetModel().get_row(0)[th::kGroup]);
+        folded_at_ = now;
+        step_ = Step::kHistoryFolded;
+      }
       return State::kWaiting;
+    case Step::kHistoryFolded: {
+      // The live price moves the proceeds the caption row shows; the group
+      // stays folded.
+      kit::ReportControl* control = list ? list->GetControl() : nullptr;
+      if (!control) return Fail("the history went away while its group was folded");
+      if (!control->GetDataRecords().empty())
+        return Fail("the folded group of the history of " + list->GetCode() +
+                    " opened again as its caption changed");
+      const std::string group = widget::cell_value_as_text(list->GetModel().get_row(0)[th::kGroup]);
+      if (group == folded_group_) {
+        if (now - folded_at_ < std::chrono::seconds(40)) return State::kWaiting;
+        return Fail("the price of " + list->GetCode() + " did not move the history's proceeds in 40 s");
+      }
+      steps_.push_back("portfolio view: the history's folded group stayed folded as the price moved its proceeds");
+      moved_at_ = now;
+      step_ = Step::kDone;
+      return State::kWaiting;
+    }
     case Step::kDone:
       return now - moved_at_ >= kSettle ? State::kReady : State::kWaiting;
     default:

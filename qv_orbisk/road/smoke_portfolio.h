@@ -62,6 +62,7 @@ class SmokePortfolio {
     kInvalidated,
     kRemoved,
     kPortfolioAgain,
+    kHistoryFolded,
     kCommandRoom,
     kCommandBars,
     kMoveDown,
@@ -142,6 +143,9 @@ class SmokePortfolio {
   std::int64_t worked_id_ = 0;
   int worked_validation_ = 0;
   std::size_t rows_before_ = 0;
+  // The history's group cell when its group was folded, and when.
+  std::string folded_group_;
+  std::chrono::steady_clock::time_point folded_at_;
   std::chrono::steady_clock::time_point step_at_;
   wxWindow* shown_ = nullptr;
   int settled_width_ = -1;

@@ -1,5 +1,7 @@
 #include "qv_orbisk/scanner/web_service_session.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -140,7 +142,11 @@ WebServiceClient::GatheredReports::~GatheredReports() {
 void WebServiceClient::Report(const std::string& caption, const std::string& text) const {
   for (GatheredReports* g = gathering; g; g = g->outer_) {
     if (&g->client_ != this) continue;
-    g->reports_.emplace_back(caption, text);
+    // The token login tried again before each request fails alike: the box
+    // tells it once.
+    const std::pair<std::string, std::string> report(caption, text);
+    if (std::find(g->reports_.begin(), g->reports_.end(), report) == g->reports_.end())
+      g->reports_.push_back(report);
     return;
   }
   if (reporter_) reporter_(caption, text);

@@ -373,6 +373,11 @@ TEST_F(ScreenerServiceTest, AFailedStartupJobIsToldInOneBoxNamingWhatFailed) {
                              "/screener/templates/predefined",
                              "/screener/templates/portfolio_series", "Error in GET request"})
     EXPECT_NE(messages[0].text.find(failed), std::string::npos) << failed << "\n" << messages[0].text;
+  // The token login, tried again before each request, is named once.
+  const std::string login = "Error in token login:";
+  const std::size_t first = messages[0].text.find(login);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(messages[0].text.find(login, first + 1), std::string::npos) << messages[0].text;
   // Outside the job every failure is its own box again.
   std::string reply;
   EXPECT_FALSE(client.Get("/screener/groups?version=v4", reply));

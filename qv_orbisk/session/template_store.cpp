@@ -119,12 +119,14 @@ bool load_template_text(const std::string& text, SerializableUI& target) {
   return true;
 }
 
-bool write_template_file(const std::string& path, const std::string& text) {
-  // The file replaced is kept as the last good copy; one that does not read
-  // whole goes aside, one that cannot be read is not written over.
-  XmlDocument old;
-  if (const std::string error =
-          kit::PrepareKeptFileSave(path, text, 0644, TemplateFileCheck(path, old));
+namespace {
+
+// Writes a file of a template folder: the file replaced is kept as the last
+// good copy; one that does not read whole (by `check`) goes aside, one that
+// cannot be read is not written over.
+bool write_template_folder_file(const std::string& path, const std::string& text,
+                                const kit::WholeFileCheck& check) {
+  if (const std::string error = kit::PrepareKeptFileSave(path, text, 0644, check);
       !error.empty()) {
     WarnAboutTemplateFile("The template could not be saved: " + error + ".");
     return false;
@@ -136,6 +138,18 @@ bool write_template_file(const std::string& path, const std::string& text) {
   TakeWriteFromOthers(path);
   grant_everyone_access(path);
   return true;
+}
+
+}  // namespace
+
+bool write_template_file(const std::string& path, const std::string& text) {
+  XmlDocument old;
+  return write_template_folder_file(path, text, TemplateFileCheck(path, old));
+}
+
+bool write_template_note(const std::string& path, const std::string& text) {
+  // Any text is a whole note: none is set aside for not being a template.
+  return write_template_folder_file(path, text, [](std::string_view) { return std::string(); });
 }
 
 bool make_template_folder(const std::string& path) {

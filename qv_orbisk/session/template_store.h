@@ -38,6 +38,10 @@ void set_template_file_warning(std::function<void(const std::string&)> warning);
 // goes aside as "<file>.bad-<time>", one that cannot be read is not written
 // over); the file is never left writable by everybody. False when it fails.
 bool write_template_file(const std::string& path, const std::string& text);
+// The same for a file of a template folder that is no template (its revision
+// file, its digests of what was synchronised): a note in its own format,
+// which is never set aside for not being a template document.
+bool write_template_note(const std::string& path, const std::string& text);
 // Makes the folder when missing (shared-folder rights below the shared data
 // folder), never writable by everybody; true when it exists afterwards.
 bool make_template_folder(const std::string& path);

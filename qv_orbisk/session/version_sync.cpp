@@ -128,7 +128,7 @@ void WriteSynced(const std::string& folder, long long revision,
                  const std::map<std::string, std::string>& contents) {
   std::string text = std::to_string(revision) + "\n";
   for (const auto& [name, content] : contents) text += name + "\t" + Digest(content) + "\n";
-  write_template_file((fs::path(folder) / kSyncedFileName).string(), text);
+  write_template_note((fs::path(folder) / kSyncedFileName).string(), text);
 }
 
 // The kind folder's template files read once (name without ".xml" -> content).
@@ -565,11 +565,14 @@ bool CVersionSynchronizer::Exchange(const std::string& action, const std::string
                                           token_source ? token_source() : std::string(), &error,
                                           &answered, [this] { return cancel_exchanges_.load(); });
   bool was_unanswered = false;
+  std::function<void(bool)> listener;
   {
     std::lock_guard lock(lock_);
     was_unanswered = unanswered_;
     unanswered_ = !answered;
+    if (was_unanswered != unanswered_) listener = answer_listener_;
   }
+  if (listener) listener(answered);
   // The sync runs in the background: a failed exchange is told to the log,
   // and the next check tries again. A service that does not answer is said
   // once, and once more when it answers again.
@@ -588,6 +591,11 @@ bool CVersionSynchronizer::Exchange(const std::string& action, const std::string
   return false;
 }
 
+void CVersionSynchronizer::SetAnswerListener(std::function<void(bool answered)> listener) {
+  std::lock_guard lock(lock_);
+  answer_listener_ = std::move(listener);
+}
+
 bool CVersionSynchronizer::ServiceUnanswered() const {
   std::lock_guard lock(lock_);
   return unanswered_;
@@ -597,6 +605,8 @@ void CVersionSynchronizer::Shutdown() {
   {
     std::lock_guard lock(lock_);
     closing_ = true;
+    // Nobody is told of the service any more while the program closes.
+    answer_listener_ = nullptr;
   }
   worker_.Join();
 }
@@ -776,8 +786,7 @@ bool read_local_revision(const std::string& kind, long long& revision, const std
 bool write_local_revision(const std::string& kind, long long revision, const std::string& user) {
   const std::string path = get_revision_file_path(kind);
   if (path.empty()) return false;
-  return write_template_file(path,
-                             std::to_string(revision) + "\n" + Base64(user));
+  return write_template_note(path, std::to_string(revision) + "\n" + Base64(user));
 }
 
 std::string get_kind_folder(const std::string& kind) {

@@ -139,6 +139,10 @@ class CVersionSynchronizer {
   // connection) until one is answered again. Said once in the log, not once
   // per request.
   bool ServiceUnanswered() const;
+  // Called with false when an exchange gets no answer after one that did (or
+  // after none), with true when one is answered after one that was not: on
+  // the thread of the exchange, outside the synchroniser's locks. Empty: none.
+  void SetAnswerListener(std::function<void(bool answered)> listener);
 
   // While set, every exchange in flight or to come gives up at once (within
   // a second) as one that got no answer: a waiter that cannot wait longer
@@ -188,6 +192,7 @@ class CVersionSynchronizer {
   std::string user_;
   std::string base_url_;
   std::function<std::string()> token_source_;
+  std::function<void(bool answered)> answer_listener_;
   bool worker_active_ = false;  // a worker run is started and has not yet found the queue empty
   bool unanswered_ = false;     // the last exchange that ended got no answer
   bool closing_ = false;        // Shutdown has begun

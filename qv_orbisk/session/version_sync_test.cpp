@@ -407,6 +407,23 @@ TEST_F(VersionSyncTest, AnUploadKeepsTheDigestsOfWhatItSent) {
   EXPECT_NE(endpoints_.Get("alice", "Packed")->value.find("saved meanwhile"), std::string::npos);
 }
 
+// The revision file and the digests of what was synchronised are written
+// again at every exchange: they are notes of their own format, replaced in
+// place, never set aside as damaged templates.
+TEST_F(VersionSyncTest, TheFolderNotesAreRewrittenWithoutBeingSetAside) {
+  PutTemplate("Packed", "Busy", "<Setting V=\"1\"/>");
+  Check(*sync_, "Packed");
+  PutTemplate("Packed", "Busy", "<Setting V=\"2\"/>");
+  sync_->OnLocalChange("Packed");
+  Check(*sync_, "Packed");
+  ASSERT_EQ(LocalRevision("Packed"), 2);
+  std::vector<std::string> aside;
+  for (const auto& entry : fs::directory_iterator(KindFolder("Packed")))
+    if (entry.path().filename().string().find(".bad-") != std::string::npos)
+      aside.push_back(entry.path().filename().string());
+  EXPECT_TRUE(aside.empty()) << aside.front();
+}
+
 // Two users of one terminal: each finds their own templates on return.
 TEST_F(VersionSyncTest, UsersAThenBThenAKeepTheirTemplates) {
   PutTemplate("Layout", "AlicesOwn", "<Setting/>");

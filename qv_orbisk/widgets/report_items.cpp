@@ -336,14 +336,20 @@ void CChangeRecordItem::SetValue(const CellValue& value) {
 void CChangeRecordItem::ColorBySign() { SetThemeTextColor(sign_color(value_)); }
 
 std::string CTimeRecordItem::GetCaption() const {
+  if (captioned_ && captioned_time_ == value_.GetTime()) return caption_;
   // Market times read the market's wall clock through the UTC calendar,
   // whatever the machine's zone.
   std::tm parts{};
-  if (!data_module::market_calendar(value_.GetTime(), parts) || parts.tm_year + 1900 < 1980)
-    return "-";
-  char buffer[128];
-  const std::size_t n = std::strftime(buffer, sizeof buffer, format_.c_str(), &parts);
-  return std::string(buffer, n);
+  if (!data_module::market_calendar(value_.GetTime(), parts) || parts.tm_year + 1900 < 1980) {
+    caption_ = "-";
+  } else {
+    char buffer[128];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, format_.c_str(), &parts);
+    caption_.assign(buffer, n);
+  }
+  captioned_time_ = value_.GetTime();
+  captioned_ = true;
+  return caption_;
 }
 
 // --- flash ---

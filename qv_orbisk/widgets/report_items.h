@@ -295,11 +295,16 @@ class CTimeRecordItem : public CDynGeneralItem<CTime> {
     return std::make_unique<CTimeRecordItem>(*this);
   }
   bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
+  // Formatted once per value: a repaint, a sort and an export look at it
+  // again and again.
   std::string GetCaption() const override;
   void AppendLookKey(std::string& key) const override;
 
  private:
   std::string format_;
+  mutable std::int64_t captioned_time_ = 0;
+  mutable bool captioned_ = false;
+  mutable std::string caption_;
 };
 
 // The flash: an item that changed lately draws its background in its flash

@@ -350,6 +350,17 @@ TEST_F(ItemsTest, TimeCaptionsShowMarketTimeWhateverTheMachinesZone) {
   EXPECT_EQ(CaptionOf(CTimeRecordItem("%H:%M:%S"), CTime(3600)), "-");  // 1970
   EXPECT_EQ(CaptionOf(CTimeRecordItem("%H:%M:%S"), CTime(315532800)), "00:00:00");  // 1980
   EXPECT_EQ(CaptionOf(CTimeRecordItem(std::string(200, 'x')), CTime(315532800)), "");
+  // A cell looked at, then given a new time, shows the new one; a copy
+  // shows its own.
+  CTimeRecordItem cell("%H:%M:%S");
+  cell.SetValue(CTime(315532800));
+  EXPECT_EQ(cell.GetCaption(), "00:00:00");
+  cell.SetValue(CTime(315532800 + 3725));
+  EXPECT_EQ(cell.GetCaption(), "01:02:05");
+  auto copy = cell.Clone();
+  copy->SetValue(CTime(3600));
+  EXPECT_EQ(copy->GetCaption(), "-");
+  EXPECT_EQ(cell.GetCaption(), "01:02:05");
 }
 
 TEST_F(ItemsTest, TrendKeepsTwelveCharactersAndDrawsOneBoxEach) {

@@ -16,6 +16,11 @@
 #include <vector>
 
 // Xlib last: its macros (None, Status, Bool) would clash with the headers above.
+#include <glib.h>
+
+#include <atomic>
+#include <cstring>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,6 +29,30 @@
 #include <unistd.h>
 
 namespace qv::testing::gui {
+
+namespace {
+
+std::atomic<int> toolkit_criticals{0};
+
+GLogWriterOutput CountingWriter(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                gpointer data) {
+  if (level & G_LOG_LEVEL_CRITICAL) {
+    for (gsize i = 0; i < count; ++i) {
+      if (std::strcmp(fields[i].key, "GLIB_DOMAIN") != 0 || fields[i].length >= 0) continue;
+      const auto* domain = static_cast<const char*>(fields[i].value);
+      if (std::strcmp(domain, "Gtk") == 0 || std::strcmp(domain, "Gdk") == 0 ||
+          std::strcmp(domain, "GLib-GObject") == 0)
+        ++toolkit_criticals;
+    }
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
+
+}  // namespace
+
+int ToolkitCriticals() { return toolkit_criticals.load(); }
+
+void CountToolkitCriticals() { g_log_set_writer_func(CountingWriter, nullptr, nullptr); }
 
 namespace {
 

@@ -24,6 +24,14 @@ bool RunUntil(const std::function<bool()>& condition,
 // Runs the event loop until the events queued now have been handled.
 void Flush();
 
+// The toolkit's criticals (GTK's, GDK's, GLib-GObject's) logged since the
+// test program started; each still reaches the log as before. The road runs
+// fail on any in the program's log: a test can show one gone at the window
+// that made it.
+int ToolkitCriticals();
+// Installs the count; the test main's, once, before the toolkit starts.
+void CountToolkitCriticals();
+
 // Clicks the button of that id inside the window as its handlers see a
 // click; false when the window has no such button.
 bool PressButton(wxWindow& window, int button_id);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "kit/wx/screen_picture.h"
+#include "testing/gui/gui_harness.h"
 #include "lib_qv_protocol/base/protocol_logging.h"
 
 // Xlib last: its macros (None, Status, Bool) would clash with the headers above.
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   // Listing the tests needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
+  qv::testing::gui::CountToolkitCriticals();
   wxApp::SetInstance(new GuiTestApp);
   if (!DisplayAnswers() || !wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "GUI tests: wxWidgets could not start (is DISPLAY set?)\n");

@@ -75,15 +75,25 @@ inline std::size_t value_length(std::string_view rest) noexcept {
 inline char* write_number_text(char* to, long long value) {
   std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  // Written from the least significant digit backwards, then copied as one
-  // block of fixed size (no call, no loop over the count).
+  // Written from the least significant digit backwards, two base-100
+  // digits for each division (half the chain of dependent divisions), then
+  // copied as one block of fixed size (no call, no loop over the count).
   char digits[11 + number_text_room];
   char* const last = digits + 11;
   char* first = last;
-  do {
-    *--first = static_cast<char>(magnitude % 100 + digit_offset);
-    magnitude /= 100;
-  } while (magnitude != 0);
+  while (magnitude >= 10000) {
+    const auto pair = static_cast<std::uint32_t>(magnitude % 10000);
+    magnitude /= 10000;
+    *--first = static_cast<char>(pair % 100 + digit_offset);
+    *--first = static_cast<char>(pair / 100 + digit_offset);
+  }
+  const auto rest = static_cast<std::uint32_t>(magnitude);  // below 10000
+  if (rest >= 100) {
+    *--first = static_cast<char>(rest % 100 + digit_offset);
+    *--first = static_cast<char>(rest / 100 + digit_offset);
+  } else {
+    *--first = static_cast<char>(rest + digit_offset);
+  }
   if (value < 0) *--first = static_cast<char>(number_sign_byte);
   std::memcpy(to, first, number_text_room);
   return to + (last - first);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "lib_qv_protocol/wire/wire_test_support.h"
 
@@ -38,6 +40,37 @@ TEST(NumberText, EncodesBase100DigitsWithSignByte) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(hex(encode_number_text(c.value)), hex(c.wire));
     EXPECT_EQ(decode_number_text(c.wire), c.value);
+  }
+}
+
+// The writer takes two base-100 digits a division: at every length where
+// the digits' count changes (1, 99, 100, 9999, 10000, ... and their
+// negatives), it writes what one digit a division writes, and reads back.
+TEST(NumberText, RoundTripsWhereTheDigitCountChanges) {
+  const auto one_digit_at_a_time = [](long long value) {
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string digits;
+    do {
+      digits.insert(digits.begin(), static_cast<char>(magnitude % 100 + digit_offset));
+      magnitude /= 100;
+    } while (magnitude != 0);
+    if (value < 0) digits.insert(digits.begin(), static_cast<char>(number_sign_byte));
+    return digits;
+  };
+  std::vector<long long> values = {0, std::numeric_limits<long long>::max(),
+                                   std::numeric_limits<long long>::min()};
+  for (long long power = 1; power <= 1000000000000000000LL; power *= 10) {
+    for (const long long v : {power - 1, power, power + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (const long long v : values) {
+    SCOPED_TRACE(v);
+    const std::string wire = encode_number_text(v);
+    EXPECT_EQ(hex(wire), hex(one_digit_at_a_time(v)));
+    EXPECT_EQ(decode_number_text(wire), v);
   }
 }
 

@@ -127,6 +127,25 @@ TEST_F(AlertEditDlgTest, ARefusedValueKeepsTheDialogOpenAsTypedAndARightOneIsSen
   EXPECT_EQ(sent.status, 0);
 }
 
+// The stock page's drop-downs show their whole texts (" = or greater than "
+// was cut at the layout's width).
+TEST_F(AlertEditDlgTest, TheConditionRowsDropDownsShowTheirWholeTexts) {
+  auto dialog = Open({Alert("D05.SI", 2, 1)}, true);
+  auto* page = dynamic_cast<CStockAlertEditDlg*>(dialog->GetPage());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(gui::ShowAndWait(*dialog));
+  for (int r = 0; r < 2; ++r) {
+    for (int id : {CStockAlertEditDlg::kOperator[r], CStockAlertEditDlg::kField[r]}) {
+      auto* box = Control<wxChoice>(*page, id);
+      ASSERT_TRUE(box) << id;
+      box->InvalidateBestSize();
+      EXPECT_GE(box->GetSize().x, box->GetBestSize().x) << id;
+    }
+  }
+  gui::SaveScreenshot(*dialog, "alert_edit_stock_whole_texts");
+  dialog->Hide();
+}
+
 TEST_F(AlertEditDlgTest, AVolumeOnACounterWithoutItsBoardLotAndABadTimeAreRefusedByName) {
   auto dialog = Open({Alert("NEW.SI", 2, 1)}, true);
   auto* page = dynamic_cast<CStockAlertEditDlg*>(dialog->GetPage());

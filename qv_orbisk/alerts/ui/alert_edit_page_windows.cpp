@@ -12,6 +12,7 @@
 #include "kit/settings_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/watchlist_lookup.h"
+#include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/session/alert_settings.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -172,6 +173,9 @@ bool CStockAlertEditDlg::Create(wxWindow* parent) {
     operator_[r]->SetSelection(0);
     for (const ae::StockField& field : ae::kStockFields) field_[r]->Append(field.item);
     field_[r]->SetSelection(0);
+    // The layout's width clipped " = or greater than ".
+    fit_choice_texts(*operator_[r]);
+    fit_choice_texts(*field_[r]);
   }
   second_ = Find<wxCheckBox>(*this, kSecondRow);
   if (!second_ || !BindCounters() || !windows_.Bind(*this)) return false;

@@ -51,7 +51,16 @@ void merge_last(CommonDataProvider::Bars& bars, const BarRecord& r, bool addVolu
   if (is_number(r.adjusted_close) && !bars.adjusted.empty()) bars.adjusted.back() = r.adjusted_close;
 }
 
+// The factor that turns a raw bar's prices into adjusted ones; NaN when the
+// bar gives none (no close, or a close of 0).
+double adjust_factor(double adjusted, double close) {
+  const double f = adjusted / close;
+  return std::isfinite(f) ? f : BarRecord::kNaN;
+}
+
 // Trims a base before the period (under 1 DAY or 1 MINUTE) of a first live trade.
+// The newest bar's adjustment factor is kept when it is cut: it is the one
+// today's trades are adjusted by.
 void trim_base(CommonDataProvider::Bars& base, const BarRecord& first, const DataCycle& g) {
   const std::size_t n = base.time.size();
   if (n == 0) return;
@@ -61,7 +70,9 @@ void trim_base(CommonDataProvider::Bars& base, const BarRecord& first, const Dat
   if (g == kOneDay && hour_of(first.time) >= 20 && i < n && g.PeriodIndex(base.time[i]) == k0) {
     ++i;
   }
-  if (i < n) base.truncate(i);
+  if (i >= n) return;
+  if (base.adjusted.size() == n) base.cutFactor = adjust_factor(base.adjusted[n - 1], base.close[n - 1]);
+  base.truncate(i);
 }
 
 // The time of an item, as a bar time: both are market times, read with the
@@ -184,6 +195,7 @@ void CommonDataProvider::DropDerived() {
 void CommonDataProvider::AddBaseBars(const DataCycle& cycle, const std::vector<BarRecord>& records) {
   const bool intraday = cycle < kOneDay;
   Bars& base = intraday ? intraday_ : daily_;
+  base.cutFactor = BarRecord::kNaN;  // the new history's newest bar speaks now
   for (std::size_t k = 0; k < records.size(); ++k) {
     const BarRecord& r = records[k];
     if (intraday && OffSessionEmpty(r)) continue;
@@ -247,6 +259,13 @@ void CommonDataProvider::ForEachSourceTime(const DataCycle& cycle, Fn&& fn) cons
   for (double t : live_.time) fn(t);
 }
 
+double CommonDataProvider::LiveFactor(const Bars& base) const {
+  if (is_number(base.cutFactor)) return base.cutFactor;
+  if (base.close.empty()) return 1;
+  const double f = adjust_factor(base.adjusted.back(), base.close.back());
+  return is_number(f) ? f : 1;
+}
+
 const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
   Bars& out = derived_[c];
   BuildState& state = buildStates_[c];
@@ -257,7 +276,12 @@ const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
   const std::size_t adjustedCount = base.adjusted.size() + live_.adjusted.size();
   const std::size_t closeCount = base.close.size() + live_.close.size();
   const std::size_t interestCount = base.interest.size() + live_.interest.size();
-  const bool adjust = adjusted_ && adjustedCount == closeCount;
+  // Every bar adjusted by its own adjusted close, or the history so and the
+  // live bars, which have none, by the history's newest factor.
+  const bool liveCarried = !live_.close.empty() && live_.adjusted.empty() &&
+                           base.adjusted.size() == base.close.size() && !base.close.empty();
+  const bool adjust = adjusted_ && (adjustedCount == closeCount || liveCarried);
+  const double liveFactor = liveCarried ? LiveFactor(base) : 1;
   const bool trackInterest = interestCount == closeCount;
   // Built before and only appended to since: continue where the build
   // stopped, taking back the open period's bar. Anything else: from the start.
@@ -302,8 +326,9 @@ const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
            x = at(&Bars::close, j);
     const double v = at(&Bars::volume, j), s = at(&Bars::shortSell, j);
     if (adjust) {
-      const double a = at(&Bars::adjusted, j);
-      const double ratio = a / x;
+      const bool carried = j >= nb && liveCarried;
+      const double a = carried ? x * liveFactor : at(&Bars::adjusted, j);
+      const double ratio = carried ? liveFactor : a / x;
       o *= ratio;
       h *= ratio;
       l *= ratio;

@@ -34,7 +34,10 @@ class CommonDataProvider : public DataProvider, public FundamentalRowsReceiver {
   void AddBaseBars(const DataCycle& cycle, const std::vector<BarRecord>& records);
   // The first batch of live trades: the bases lose the bars from the first
   // trade's day (daily) and minute (intraday) on, the live bars are replaced.
-  // Notifies; an empty batch changes nothing.
+  // Notifies; an empty batch changes nothing. Live trades carry no adjusted
+  // close: with adjusted prices they are scaled by the factor of the newest
+  // history bar (a bar cut here still gives it), so that a split or a
+  // dividend in the history leaves no step between yesterday and today.
   void SetLiveTrades(const std::vector<BarRecord>& records);
   // Later batches: a first trade with exactly the last live time merges into
   // that bar. Notifies.
@@ -79,6 +82,9 @@ class CommonDataProvider : public DataProvider, public FundamentalRowsReceiver {
   // The bars of a cycle, built when missing; valid until the raw bars change.
   struct Bars {
     std::vector<double> volume, open, high, low, close, adjusted, time, interest, shortSell;
+    // The adjusted close over the close of the newest bar the history held,
+    // when live trades cut that bar; NaN until then.
+    double cutFactor = BarRecord::kNaN;
     const std::vector<double>* field(int id) const;
     std::vector<double>* field(int id);
     void append(const BarRecord& r);
@@ -105,6 +111,9 @@ class CommonDataProvider : public DataProvider, public FundamentalRowsReceiver {
   // True when the first record merged into the last live bar.
   bool AddLive(const std::vector<BarRecord>& records);
   void DropDerived();
+  // The factor that adjusts the live bars after a base: its cut bar's, else
+  // its last bar's; 1 when the history gives none.
+  double LiveFactor(const Bars& base) const;
   // The time of raw bar i of the source of a cycle: the base, then the live bars.
   template <class Fn>
   void ForEachSourceTime(const DataCycle& cycle, Fn&& fn) const;

@@ -296,13 +296,61 @@ TEST(CommonDataProviderTest, AdjustsPricesOnlyWhenEveryBarHasAnAdjustedClose) {
   p->SetAdjusted(false);
   EXPECT_EQ(p->GetSeries(DataProvider::kClose), (std::vector<double>{10, 20}));
   p->SetAdjusted(true);
-  p->AddLiveTrades({bar(at(3, 13, 9), 30)});  // no adjusted close: adjustment is off
+  p->AddBaseBars({DAY, 1}, {bar(at(3, 13, 9), 30)});  // history without one: adjustment is off
   EXPECT_EQ(p->GetSeries(DataProvider::kClose), (std::vector<double>{10, 20, 30}));
 
   auto shortInterest = provider();
   shortInterest->AddBaseBars({DAY, 1}, {b});
   shortInterest->SetDataCycle({WEEK, 1});
   EXPECT_EQ(shortInterest->GetSeries(DataProvider::kOpenInterest), (std::vector<double>{7}));
+}
+
+struct SplitCase {
+  const char* name;
+  std::vector<std::array<double, 3>> history;  // day of March, close, adjusted close
+  bool adjusted;
+  DataCycle cycle;
+  std::vector<double> closes;
+  std::vector<double> highs;
+};
+
+// Live trades carry no adjusted close; after a split in the history they are
+// adjusted by the history's newest factor, so that today follows yesterday
+// without a step.
+TEST(CommonDataProviderTest, LiveTradesAfterASplitAreAdjustedLikeTheHistory) {
+  // Two for one from Wednesday the 13th; the live trades are Friday's.
+  const std::vector<std::array<double, 3>> backAdjusted = {
+      {11, 100, 50}, {12, 102, 51}, {13, 51, 51}, {14, 52, 52}};
+  const std::vector<SplitCase> cases = {
+      {"history adjusted back to its last bar", backAdjusted, true, {DAY, 1},
+       {50, 51, 51, 52, 54}, {51, 52, 53, 54, 56}},
+      {"history adjusted forward from its first bar",
+       {{11, 100, 100}, {12, 102, 102}, {13, 51, 102}, {14, 52, 104}}, true, {DAY, 1},
+       {100, 102, 102, 104, 108}, {102, 104, 106, 108, 112}},
+      {"history whose bar of today the trades replace (split today)",
+       {{11, 100, 50}, {12, 102, 51}, {13, 104, 52}, {14, 106, 53}, {15, 53, 53}}, true, {DAY, 1},
+       {50, 51, 52, 53, 54}, {51, 52, 53, 54, 56}},
+      {"a week of history and trades", backAdjusted, true, {WEEK, 1}, {54}, {56}},
+      {"adjusted prices switched off", backAdjusted, false, {DAY, 1},
+       {100, 102, 51, 52, 54}, {102, 104, 53, 54, 56}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = provider();
+    std::vector<BarRecord> history;
+    for (const auto& [day, close, adjusted] : c.history) {
+      history.push_back(bar(at(3, static_cast<int>(day), 9), close));
+      history.back().adjusted_close = adjusted;
+    }
+    p->AddBaseBars({DAY, 1}, history);
+    p->SetAdjusted(c.adjusted);
+    p->SetDataCycle(c.cycle);
+    p->SetLiveTrades({bar(at(3, 15, 9), 52.5), bar(at(3, 15, 10), 53)});
+    ASSERT_FALSE(p->GetSeries(DataProvider::kClose).empty());  // built, then continued
+    p->AddLiveTrades({bar(at(3, 15, 11), 54)});
+    EXPECT_EQ(p->GetSeries(DataProvider::kClose), c.closes);
+    EXPECT_EQ(p->GetSeries(DataProvider::kHigh), c.highs);
+  }
 }
 
 TEST(CommonDataProviderTest, SortsNewsIntoTheBars) {
@@ -378,9 +426,13 @@ TEST(CommonDataProviderTest, LiveBatchesContinueTheBuiltCycles) {
   std::mt19937 random(3);
   std::uniform_real_distribution<double> price(5, 6);
   const std::vector<DataCycle> cycles = {{MINUTE, 1}, {MINUTE, 5}, {HOUR, 1}, {DAY, 1}, {WEEK, 1}};
+  // Daily history with adjusted closes: the live bars are adjusted by its factor.
+  std::vector<BarRecord> daily = {bar(at(3, 1, 9), 5), bar(at(3, 4, 9), 5)};
+  daily[0].adjusted_close = 2.5;
+  daily[1].adjusted_close = 10;
   auto p = provider();
   std::vector<std::vector<BarRecord>> batches;
-  p->AddBaseBars({DAY, 1}, {bar(at(3, 1, 9), 5), bar(at(3, 4, 9), 5)});
+  p->AddBaseBars({DAY, 1}, daily);
   p->AddBaseBars({MINUTE, 1}, {bar(at(3, 4, 9), 5), bar(at(3, 4, 9, 30), 5)});
   double t = at(3, 5, 9);
   for (int b = 0; b < 40; ++b) {
@@ -396,7 +448,7 @@ TEST(CommonDataProviderTest, LiveBatchesContinueTheBuiltCycles) {
     batches.push_back(batch);
   }
   auto fresh = provider();
-  fresh->AddBaseBars({DAY, 1}, {bar(at(3, 1, 9), 5), bar(at(3, 4, 9), 5)});
+  fresh->AddBaseBars({DAY, 1}, daily);
   fresh->AddBaseBars({MINUTE, 1}, {bar(at(3, 4, 9), 5), bar(at(3, 4, 9, 30), 5)});
   for (std::size_t b = 0; b < batches.size(); ++b) {
     if (b == 0) {

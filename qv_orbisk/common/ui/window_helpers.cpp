@@ -1,6 +1,7 @@
 #include "qv_orbisk/common/ui/window_helpers.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/dirctrl.h>
 #include <wx/filename.h>
@@ -172,4 +173,12 @@ void remember_import_export_folder(const std::string& chosen) {
   if (folder.empty()) return;
   std::lock_guard lock(g_folderMutex);
   g_lastFolder = folder.string();
+}
+
+void fit_choice_texts(wxChoice& box) {
+  box.InvalidateBestSize();
+  const wxSize best = box.GetBestSize();
+  if (best.x <= box.GetSize().x) return;
+  box.SetMinSize(wxSize(best.x, -1));
+  box.SetSize(wxSize(best.x, box.GetSize().y));
 }

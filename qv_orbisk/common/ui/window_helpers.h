@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/gdicmn.h>
 
+class wxChoice;
 class wxGenericDirCtrl;
 class wxTextCtrl;
 class wxTopLevelWindow;
@@ -30,6 +31,10 @@ struct WindowPlacement {
   bool minimized = false;
 };
 std::optional<WindowPlacement> window_placement_from_base64(const std::string& text);
+
+// A drop-down grown (never shrunk) to what its longest text needs: a layout
+// gives it a width, and the toolkit's font may need more for its items.
+void fit_choice_texts(wxChoice& box);
 
 // The folder picker: a folder tree with an edit box for a typed path.
 class FolderPicker : public wxDialog {

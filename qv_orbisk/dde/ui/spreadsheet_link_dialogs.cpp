@@ -96,11 +96,22 @@ std::unique_ptr<kit::PropExchange> TabSettings(bool loading) {
   }
 }
 
-// Enter and Escape within a page stay there: they do not end the dialog.
-void SwallowEnterAndEscape(wxWindow& page) {
-  page.Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+// Enter within a page is the setup dialog's OK, with all its checks (a path
+// typed and Enter pressed goes on as the button does); Escape stays in the
+// page and does not end the dialog.
+void EnterIsOkEscapeStays(wxWindow& page) {
+  page.Bind(wxEVT_CHAR_HOOK, [&page](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE) event.Skip();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+      wxWindow* dialog = wxGetTopLevelParent(&page);
+      if (wxWindow* ok = dialog ? dialog->FindWindow(wxID_OK) : nullptr) {
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        press.SetEventObject(ok);
+        ok->GetEventHandler()->AddPendingEvent(press);
+      }
+      return;
+    }
+    if (key != WXK_ESCAPE) event.Skip();
   });
 }
 
@@ -281,7 +292,7 @@ bool CNewExcelTab::Create(wxWindow* parent) {
     px->Exchange("DDE_NEWSHEETNAME", sheet, kDefaultSheetName);
   }
   SetValues(directory, file, sheet);
-  SwallowEnterAndEscape(*this);
+  EnterIsOkEscapeStays(*this);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     const std::string start = GetDirectory();
     std::string chosen;
@@ -338,7 +349,7 @@ bool COldExcelTab::Create(wxWindow* parent) {
   path_->ChangeValue(Wx(path));
   sheet_name_->ChangeValue(Wx(sheet));
   FillSheetList(index);
-  SwallowEnterAndEscape(*this);
+  EnterIsOkEscapeStays(*this);
   Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ApplySheetNameRule(); }, kSheets);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     std::string chosen;

@@ -14,6 +14,8 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "kit/wx/message_box.h"
 #include "qv_orbisk/datacache/data_mediator.h"
@@ -353,6 +355,41 @@ TEST_F(DdeSetupDlgTest, TheWholeMarketsBoxesStartOnAValueAndAnEmptyOneIsRefused)
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text.rfind(c.named, 0), 0u) << boxes.Shown()[0].text;
   }
+}
+
+// A path typed and Enter pressed goes on as OK does: refused naming the field
+// while the folder is missing (the dialog stays), accepted once it is there.
+TEST_F(DdeSetupDlgTest, EnterAfterATypedPathIsOk) {
+  CDDESetupDlg& dialog = Open();
+  dialog.new_tab().SetValues(books_.string() + "/nowhere", "typed", "Sample");
+  std::vector<kit::MessageBoxRequest> shown;
+  const kit::MessageBoxFunction previous =
+      kit::SetMessageBoxFunction([&](const kit::MessageBoxRequest& request) {
+        shown.push_back(request);
+        return wxID_OK;
+      });
+  const int result = gui::RunModal([&] { return dialog.ShowModal(); }, [&] {
+    auto* folder = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CNewExcelTab::kDirectory));
+    ASSERT_TRUE(folder);
+    folder->SetFocus();
+    ASSERT_TRUE(gui::RunUntil([&] { return folder->HasFocus(); }));
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(gui::RunUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown[0].text.rfind("Folder:", 0), 0u) << shown[0].text;
+    EXPECT_TRUE(dialog.IsModal());
+    folder->SetFocus();
+    folder->SelectAll();
+    keys.Text(books_.string().c_str());
+    ASSERT_TRUE(gui::RunUntil([&] { return folder->GetValue() == books_.string(); }))
+        << folder->GetValue().utf8_string();
+    keys.Char(WXK_RETURN);
+    if (!gui::RunUntil([&] { return !dialog.IsModal(); })) dialog.EndModal(wxID_CANCEL);
+  });
+  kit::SetMessageBoxFunction(previous);
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(job_.file_path, books_.string() + "/typed.xlsx");
 }
 
 TEST_F(DdeSetupDlgTest, BothFormsOnTheDisplay) {

@@ -3,6 +3,10 @@
 #include <wx/app.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/grid_combo_ctrl.h"
@@ -133,8 +137,33 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
           interactive->IsPaneletsBarVisible() ? ", panelets bar shown" : ", panelets bar hidden";
     return line;
   };
+  // A grid of stock frames reads as the codes were given: from the top left,
+  // row by row (each cell right of the one before, or first of a row below).
+  auto fault = [&frame]() -> std::string {
+    std::vector<std::pair<wxPoint, std::string>> cells;
+    for (const PaneletPtr& panelet : frame.panelets()) {
+      const auto* cell = dynamic_cast<const GeneralStockFrame*>(panelet->nested_container());
+      wxWindow* shown = cell ? panelet->get_wnd() : nullptr;
+      if (!shown) continue;
+      const qv2::LinkableObserver* caption = cell->GetCaptionObserver();
+      cells.emplace_back(shown->GetScreenPosition(), caption ? caption->code() : std::string());
+    }
+    for (std::size_t i = 1; i < cells.size(); ++i) {
+      const wxPoint before = cells[i - 1].first, at = cells[i].first;
+      const bool same_row = std::abs(at.y - before.y) < 8 && at.x > before.x;
+      const bool next_row = at.y > before.y + 8 && at.x <= cells.front().first.x + 8;
+      if (!same_row && !next_row)
+        return "the grid's cell " + std::to_string(i + 1) + " (" + cells[i].second + ") at " +
+               std::to_string(at.x) + "," + std::to_string(at.y) + " does not follow cell " +
+               std::to_string(i) + " (" + cells[i - 1].second + ") at " +
+               std::to_string(before.x) + "," + std::to_string(before.y) +
+               " in reading order";
+    }
+    return {};
+  };
   qv2::RoadProbe probe{name, ready, report, &window, std::move(command)};
   probe.type = std::move(type);
+  probe.fault = std::move(fault);
   return qv2::AddRoadProbe(std::move(probe));
 }
 

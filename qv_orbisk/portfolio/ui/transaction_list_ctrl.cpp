@@ -92,6 +92,8 @@ bool CQvTransactionListCtrl::OnInitControl() {
   model_.add_listener(this);
   if (kit::ReportControl* control = GetControl()) {
     control->SetGroupOrder({th::kGroup});
+    // A folded group stays folded while the price moves its figures.
+    control->group_identity = th::GroupOfCellText;
     control->SetSortOrder({{th::kDate, false}});
   }
   widget::ReportCtrlBase::attach(static_cast<widget::ReportCellEventListener*>(this));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,41 @@ TEST_F(TransactionListCtrlTest, RowsComeUnderTheirGroupNewestFirst) {
   // No code: no summary rows.
   list_.SetCode("");
   EXPECT_FALSE(list_.HasSummaryRows());
+}
+
+// A group the user folded stays folded while the quotes change the figures
+// its caption row shows.
+TEST_F(TransactionListCtrlTest, AFoldedGroupStaysFoldedWhileItsCaptionFollowsThePrice) {
+  kit::ReportControl* control = list_.GetControl();
+  ASSERT_NE(control, nullptr);
+  const auto quote = [&](double price) {
+    std::deque<Instrument> records(1);
+    records[0].code = "S";
+    records[0].last_price = price;
+    list_.on_records(records.begin(), records.end(), data_module::kRecordUpdated);
+    list_.OnApplyDataChanges();
+    list_.OnPaintTick();
+  };
+  const auto group_cell = [&] {
+    return widget::cell_value_as_text(list_.GetModel().get_row(0)[th::kGroup]);
+  };
+  quote(2.2);
+  const std::string first = group_cell();
+  ASSERT_NE(first.find("Unrealized Proceeds="), std::string::npos) << first;
+  ASSERT_EQ(control->GetRowCount(), 3);
+  const wxRect caption_row = control->GetCellRect(0, control->GetShownTreeColumn());
+  ASSERT_FALSE(caption_row.IsEmpty());
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetPosition(caption_row.GetPosition() + wxPoint(30, 4));
+  down.SetEventObject(control->GetBody());
+  control->GetBody()->ProcessWindowEvent(down);
+  ASSERT_EQ(control->GetRowCount(), 1);
+  for (double price : {2.6, 1.9}) {
+    quote(price);
+    EXPECT_NE(group_cell(), first);
+    EXPECT_EQ(control->GetRowCount(), 1) << group_cell();
+  }
+  EXPECT_EQ(th::GroupOfCellText(group_cell()), "Default");
 }
 
 TEST_F(TransactionListCtrlTest, TheValidatedBoxAndTheMenuFollowTheMarketsTheUserMayView) {

@@ -10,12 +10,15 @@
 #include "qv_orbisk/scanner/screener_config.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
 
-// One member's category: its rows as the templates built them and the grid
-// row that shows each.
+// One member's category: its rows as the templates built them, the grid row
+// that shows each and the texts its rows were read into. Each member keeps
+// its own texts: a member whose template lacks a row must never take what
+// another member's row last held.
 struct CCriteriaProperties::Member {
   std::shared_ptr<CriteriaObject> object;
   wxPropertyCategory* category = nullptr;
   std::vector<CriterionRow> rows;
+  CriterionWorkingTexts texts;
   std::vector<std::pair<wxPGProperty*, CriterionRow*>> shown;  // grid row -> its row
 };
 
@@ -145,7 +148,7 @@ std::shared_ptr<CriteriaObject> CCriteriaProperties::FindMember(const std::strin
 }
 
 void CCriteriaProperties::Build(Member& entry) {
-  CriterionBuild build{config_, *entry.object, texts_, formulas_};
+  CriterionBuild build{config_, *entry.object, entry.texts, formulas_};
   std::optional<CriterionCategory> category = BuildCriterionCategory(build);
   if (!category) return;
   entry.rows = std::move(category->rows);
@@ -213,7 +216,7 @@ void CCriteriaProperties::Read(Member& entry, wxPGProperty* changed) {
   }
   std::string message;
   const CriterionReadResult result = ReadCriterionCategory(
-      config_, *entry.object, entry.rows, changedRow, texts_,
+      config_, *entry.object, entry.rows, changedRow, entry.texts,
       [&message](const std::string& text) { message = text; },
       formulas_ ? library_script_lookup(*formulas_) : IndicatorScriptLookup{});
   if (!message.empty()) ShowMessage(message);
@@ -295,10 +298,10 @@ void CCriteriaProperties::RequestResize() {
 void CCriteriaProperties::OnMarketChanged(int market) {
   if (!current_ || config_.GetCriterionFormTemplate(current_->key) != "tmpl_component_category")
     return;
-  texts_.value1.clear();
-  texts_.comparison.clear();
   if (entries_.empty()) return;
   Member& first = *entries_.front();
+  first.texts.value1.clear();
+  first.texts.comparison.clear();
   for (auto& [property, row] : first.shown) {
     if (market == ScreenerConfig::kSgx || market == ScreenerConfig::kBursa) {
       row->shown = row->id != (market == ScreenerConfig::kSgx ? CriterionRow::kBursaCategory

@@ -103,7 +103,6 @@ class CCriteriaProperties : public wxPanel,
   std::shared_ptr<CriteriaObject> current_;
   std::map<std::string, std::shared_ptr<CriteriaObject>> members_;
   std::vector<std::unique_ptr<Member>> entries_;  // in category order
-  CriterionWorkingTexts texts_;
   int wantedHeight_ = 0;
   double divider_ = 0.5;  // the value column's start, as a fraction of the width
   int serial_ = 0;

@@ -239,6 +239,32 @@ TEST_F(CriteriaPropertiesTest, RefusedEntryEmptiesItsRowOnly) {
   EXPECT_EQ(Text(*other, CriterionRow::kValue), "15");
 }
 
+// A member's criterion comes from its own rows only: what another member's
+// rows held never completes it.
+TEST_F(CriteriaPropertiesTest, EachMemberKeepsItsOwnTexts) {
+  const auto first = Add("tmpl_value_for_years", "Sales");
+  Enter(*first, CriterionRow::kRange, "Between");
+  Enter(*first, CriterionRow::kValue, "1");
+  Enter(*first, CriterionRow::kTo, "5");
+  Enter(*first, CriterionRow::kYears, "2 Financial Years");
+  ASSERT_FALSE(first->xml.empty());
+  const std::string firstXml = first->xml;
+
+  // No range picked: the second member is not complete, whatever the first holds.
+  const auto second = Add("tmpl_value_for_years", "Profit", 1);
+  Enter(*second, CriterionRow::kValue, "3");
+  EXPECT_EQ(second->xml, "");
+  Enter(*second, CriterionRow::kRange, "More than");
+  EXPECT_EQ(second->xml, "") << "the years are the first member's";
+  Enter(*second, CriterionRow::kYears, "3 Financial Years");
+  EXPECT_NE(second->xml.find("<GTEQ>"), std::string::npos) << second->xml;
+  EXPECT_NE(second->xml.find("3:3"), std::string::npos) << second->xml;
+
+  // The first member's rows, read again, still give its own criterion.
+  Enter(*first, CriterionRow::kValue, "1");
+  EXPECT_EQ(first->xml, firstXml);
+}
+
 TEST_F(CriteriaPropertiesTest, RestoredMemberIsReadOnceShown) {
   TemplateCriterion saved;
   saved.key = "key_perc_for_years", saved.op = "BT", saved.value = "0.15", saved.value2 = "0.3";

@@ -47,15 +47,6 @@ wxString U(const std::string& text) { return wxString::FromUTF8(text); }
 // The panes stay docked above the grid: not closable, floatable or captioned.
 constexpr unsigned kPaneFlags = 0x20D;
 
-// A drop-down of the bars at least as wide as its longest text needs: the
-// toolkit's font may be wider than the width asked for.
-void FitChoiceTexts(wxChoice& box) {
-  const wxSize best = box.GetBestSize();
-  if (best.x <= box.GetSize().x) return;
-  box.SetMinSize(wxSize(best.x, -1));
-  box.SetSize(wxSize(best.x, box.GetSize().y));
-}
-
 }  // namespace
 
 // --- the condition list
@@ -465,7 +456,7 @@ int CQVMarketScannerView::pre_install_panes() {
       case kSortField: {
         sort_box_ = new wxChoice(&bar, kSortField, wxDefaultPosition, wxSize(bar.FromDIP(130), -1));
         for (const SortChoice& choice : SortChoices()) sort_box_->Append(choice.text);
-        FitChoiceTexts(*sort_box_);
+        fit_choice_texts(*sort_box_);
         sort_box_->SetSelection(0);
         sort_box_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
           SetSort(sort_box_->GetSelection(), descending_);
@@ -476,7 +467,7 @@ int CQVMarketScannerView::pre_install_panes() {
         direction_box_ =
             new wxChoice(&bar, kSortDirection, wxDefaultPosition, wxSize(bar.FromDIP(90), -1));
         for (const char* text : kSortDirections) direction_box_->Append(text);
-        FitChoiceTexts(*direction_box_);
+        fit_choice_texts(*direction_box_);
         direction_box_->SetSelection(0);
         direction_box_->Enable(false);
         direction_box_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {

@@ -551,6 +551,9 @@ void CMarketScannerFrame::AddProbe() {
   probe_ = qv2::AddRoadProbe(
       {"screener",
        [this] {
+         // A load that failed shows what it is for too: the failure and
+         // "Try Again".
+         if (load_failed_) return true;
          if (!IsLoaded() || processing_) return false;
          // Once a screen was asked for: its rows, priced by their quotes.
          if (!road_screen_asked_) return true;
@@ -560,6 +563,7 @@ void CMarketScannerFrame::AddProbe() {
                             [](const ScreenerResults::Row& r) { return !std::isnan(r.price); });
        },
        [this] {
+         if (load_failed_) return std::string("screener: the load failed, \"Try Again\" shown");
          std::string line = "screener market " + std::to_string(market_) + ": " +
                             std::to_string(criteria_ ? criteria_->GroupCount() : 0) +
                             " criteria groups, " + std::to_string(view_.Results().Rows().size()) +

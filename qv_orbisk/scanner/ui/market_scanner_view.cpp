@@ -1,5 +1,6 @@
 #include "qv_orbisk/scanner/ui/market_scanner_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lib_qv_protocol/base/market.h"
@@ -20,6 +21,8 @@ constexpr int kCodeField = 30;
 constexpr int kStatusField = 33;
 constexpr int kPriceField = 41;
 constexpr int kVolumeField = 81;
+// The widest volume the Vol column is made for, as the grid shows it.
+constexpr const char* kWidestVolume = "999,999,999";
 
 struct FixedColumn {
   int item;
@@ -82,7 +85,15 @@ bool CMarketScannerView::OnInitControl() {
     AddColumn(widget::ReportColumn(MakeItem(R::kFirstAttribute + i), R::kFirstAttribute + i, "", 80,
                                    true, -1, true, false, false),
               widget::kAlignRight, false);
-  if (kit::ReportControl* control = GetControl()) control->SetName("Screener Results");
+  if (kit::ReportControl* control = GetControl()) {
+    control->SetName("Screener Results");
+    // Volumes come after the fill, so no best fit sees them: the column
+    // starts wide enough for a day's volume of hundreds of millions.
+    const wxFont font = control->GetGridFont();
+    int width = 0, height = 0;
+    control->GetTextExtent(kWidestVolume, &width, &height, nullptr, nullptr, &font);
+    control->SetColumnDefaultWidth(R::kVol, std::max(control->ToDIP(width) + 8, 80));
+  }
   if (kit::WindowMessageMap* messages = GetWindowBackend().Messages())
     messages->On(kFillFinished, [this](std::uintptr_t, std::intptr_t) {
       FitColumns();

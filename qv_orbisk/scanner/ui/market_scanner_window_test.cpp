@@ -172,6 +172,13 @@ class MarketScannerWindowTest : public ::testing::Test {
              frame_->View().GetQueuedChangeCount() == 0;
     });
   }
+  // A screen of one filled PE criterion, run until its two rows show.
+  bool ScreenOnePe() {
+    AddThroughSheet({"faPE"});
+    FillPe(0);
+    frame_->OnScreenNow();
+    return Rows(2);
+  }
   kit::CommandBars& Bars() { return *frame_->GetCommandBars(); }
 
   std::unique_ptr<qv2::testing::LiveStandIn> live_;
@@ -256,6 +263,24 @@ TEST_F(MarketScannerWindowTest, ScreenNowShowsLiveRowsAndTheCsvReadsBack) {
   EXPECT_TRUE(gui::RunUntil([&] { return live_->server->subscription_count(0) == 0; }));
 }
 
+// A day's volume of hundreds of millions shows whole in the Vol column.
+TEST_F(MarketScannerWindowTest, TheVolColumnHoldsAVolumeOfHundredsOfMillions) {
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  ASSERT_TRUE(ScreenOnePe());
+  const auto& rows = frame_->View().Results().Rows();
+  live_->server->upsert_record(0, {{kCode, std::string("A.SI")},
+                                   {kPrice, 1.3},
+                                   {kVolume, 123456789LL},
+                                   {kStatus, std::string("NULL")}});
+  ASSERT_TRUE(gui::RunUntil([&] { return rows[0].volume == 123456789; }));
+  kit::ReportControl* grid = frame_->View().GetControl();
+  ASSERT_TRUE(grid);
+  const wxFont font = grid->GetGridFont();
+  int width = 0, height = 0;
+  grid->GetTextExtent("123,456,789", &width, &height, nullptr, nullptr, &font);
+  EXPECT_GE(grid->GetColumnScreenWidth(ScreenerResults::kVol), width + grid->FromDIP(8));
+}
+
 TEST_F(MarketScannerWindowTest, AFailingScreenShowsOneErrorAndKeepsTheCriteria) {
   kit::ScopedMessageBoxCapture boxes(wxID_OK);
   AddThroughSheet({"faPE"});
@@ -294,10 +319,7 @@ TEST_F(MarketScannerWindowTest, CancelThenScreenNowShowsOnlyTheNewRows) {
 
 TEST_F(MarketScannerWindowTest, ClosingMidScreenReturnsAtOnceAndLeavesNoSubscription) {
   kit::ScopedMessageBoxCapture boxes(wxID_OK);
-  AddThroughSheet({"faPE"});
-  FillPe(0);
-  frame_->OnScreenNow();
-  ASSERT_TRUE(Rows(2));
+  ASSERT_TRUE(ScreenOnePe());
   ASSERT_TRUE(gui::RunUntil([&] { return live_->server->subscription_count(0) == 2; }));
   service().endpoints.SetPollsBeforeResult(1 << 30);
   frame_->OnScreenNow();  // resets the rows: their subscriptions end

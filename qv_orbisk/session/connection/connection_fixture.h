@@ -98,6 +98,12 @@ class ConnectionTest : public ::testing::Test {
 
   // A new error manager (its run latch clear) and endpoints reporting to it.
   void fresh_manager_and_endpoints() {
+    // The old endpoints end first, so that what their connections report as
+    // they close reaches the old manager, never the new one (whose run latch
+    // it would take before the case's own event).
+    ConnectionEndpoints::Install(nullptr);
+    endpoints_.reset();
+    dispatcher_->RunPending();
     CConnectErrorManager::Install(CConnectErrorManager(dispatcher_));
     endpoints_ = std::make_shared<ConnectionEndpoints>();
     for (const char* name : {kSIServerName, kMYServerName}) {

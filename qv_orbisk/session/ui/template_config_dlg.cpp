@@ -83,8 +83,15 @@ CTemplateConfigDlg::CTemplateConfigDlg(TemplateList* list, bool organise, wxWind
     }
     Check();
   });
+  // What the list holds and what the box is for: save-as names the choice
+  // of a saved template to overwrite, or a new name typed; organise has no box.
+  auto* list_label = dynamic_cast<wxStaticText*>(FindWindow(kListLabel));
+  wxWindow* name_label = FindWindow(kNameLabel);
+  if (list_label && !organise)
+    list_label->SetLabel("Saved templates (pick one to overwrite it):");
   if (organise) {
     name_box_->Hide();
+    if (name_label) name_label->Hide();
     list_box_->SetFocus();
   } else {
     name_box_->Bind(wxEVT_TEXT, &CTemplateConfigDlg::OnNameChange, this);

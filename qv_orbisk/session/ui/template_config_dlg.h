@@ -33,6 +33,8 @@ class CTemplateConfigDlg : public wxDialog {
     kListControl = 2008,
     kNameControl = 2152,
     kWarningControl = 2102,
+    kListLabel = 2101,
+    kNameLabel = 2103,
   };
 
   // organise: true for organise mode, false for save-as mode. The list must

@@ -135,6 +135,20 @@ TEST_F(TemplateDialogTest, SaveAsSwitchesItsButtonAndHandsTheNameAsTyped) {
   CTemplateConfigDlg dialog(&list_, false, nullptr);
   ASSERT_TRUE(dialog.IsLoaded());
   EXPECT_EQ(dialog.GetTitle(), "Save Template As ...");
+  // The list and the box say what they are for.
+  const auto label = [](wxWindow& window, int id) {
+    auto* text = dynamic_cast<wxStaticText*>(window.FindWindow(id));
+    return text && text->IsShown() ? text->GetLabel().utf8_string() : std::string("(none)");
+  };
+  EXPECT_EQ(label(dialog, CTemplateConfigDlg::kListLabel),
+            "Saved templates (pick one to overwrite it):");
+  EXPECT_EQ(label(dialog, CTemplateConfigDlg::kNameLabel), "Save the current settings as:");
+  {
+    CTemplateConfigDlg organise(&list_, true, nullptr);
+    ASSERT_TRUE(organise.IsLoaded());
+    EXPECT_EQ(label(organise, CTemplateConfigDlg::kListLabel), "Saved templates:");
+    EXPECT_EQ(label(organise, CTemplateConfigDlg::kNameLabel), "(none)");
+  }
   wxTextCtrl& name = *dialog.GetNameBox();
   wxButton& ok = *dialog.GetOkButton();
   struct Typed {

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -443,9 +444,21 @@ bool CMainApp::RunStartup() {
   splash_->Destroy();
   splash_ = nullptr;
   // A template service that start-up stopped waiting for is said where the
-  // trader looks once the splash is gone.
-  if (templates.GaveUp() && frame_->GetStatusBar())
-    frame_->GetStatusBar()->SetStatusText(StartupTemplateSync::kGaveUpText, 0);
+  // trader looks once the splash is gone, and so is its answering again (or
+  // its falling silent later).
+  if (frame_->GetStatusBar()) {
+    wxWeakRef<wxFrame> frame(frame_);
+    templates.TellOnStatusLine(
+        [frame] {
+          return frame && frame->GetStatusBar()
+                     ? frame->GetStatusBar()->GetStatusText(0).utf8_string()
+                     : std::string();
+        },
+        [frame](const std::string& text) {
+          if (frame && frame->GetStatusBar())
+            frame->GetStatusBar()->SetStatusText(wxString::FromUTF8(text), 0);
+        });
+  }
   // The quote service for other programs; it reports its own failure.
   Step("quote service");
   CQvDDEServer::instance();

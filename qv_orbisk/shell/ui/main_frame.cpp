@@ -6,6 +6,8 @@
 #include <wx/utils.h>
 
 #include "kit/wx/grid_combo_ctrl.h"
+#include "kit/wx/iconize_alone.h"
+#include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/tray_icon.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
@@ -31,6 +33,10 @@ namespace {
 constexpr const char* kTitle = "Quorvex Orbisk";
 constexpr const char* kTrayTip = "Double-Click to Restore to FullScreen";
 constexpr const char* kCentrePane = "mdiclient";
+// Reset Screen closes every window of the screen (a trading window and its
+// order entry among them): asked first, since nothing brings them back.
+constexpr const char* kResetScreenQuestion =
+    "Reset the screen to its default layout?\nEvery open window will be closed.";
 // Panel types of the default layout.
 constexpr int kNavigatorType = 10;
 constexpr int kNewsType = 9;
@@ -260,11 +266,11 @@ void COrbiskMainFrame::DetachChannelManager() {
 }
 
 void COrbiskMainFrame::LinkStockFrame() {
-  // The docked stock frame follows the instrument chosen in any channel list.
+  // The docked stock frame follows the instrument chosen in any channel list,
+  // through whichever caption a template gives it later.
   PaneletPtr panelet = get_panelet(kStockFramePane);
   auto* frame = panelet ? dynamic_cast<GeneralStockFrame*>(panelet->nested_container()) : nullptr;
-  if (qv2::LinkableObserver* caption = frame ? frame->GetCaptionObserver() : nullptr)
-    qv::channels::CChannelManager::instance().attach(caption);
+  if (frame) qv::channels::CChannelManager::instance().attach(&frame->GetCaptionLink());
 }
 
 void COrbiskMainFrame::OpenSearchResults(const std::string& codes) {
@@ -352,12 +358,14 @@ std::vector<wxTopLevelWindow*> COrbiskMainFrame::OwnedWindows() const {
 }
 
 void COrbiskMainFrame::MinimizeOwnedWindows() {
-  for (wxTopLevelWindow* window : OwnedWindows()) window->Iconize(true);
+  // Each on its own: the window manager would take the main frame down with
+  // the first of them.
+  for (wxTopLevelWindow* window : OwnedWindows()) kit::IconizeAlone(*window);
 }
 
 void COrbiskMainFrame::RestoreOwnedWindows() {
   auto owned = OwnedWindows();
-  for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->Iconize(false);
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) kit::RestoreIconizedAlone(**it);
 }
 
 void COrbiskMainFrame::SetButtonState(int command, int icon, bool enabled) {
@@ -438,6 +446,9 @@ void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case kRestoreOwned: RestoreOwnedWindows(); break;
     case kResetScreen:
+      if (kit::MessageBox(kResetScreenQuestion, kit::kWarningCaption, wxYES_NO | wxICON_QUESTION,
+                          this) != wxID_YES)
+        break;
       ResetDefaultLayout();
       LinkStockFrame();
       DockToolBars();

@@ -289,6 +289,37 @@ TEST_F(MainFrameTest, ChannelsOpenAsListViewTabsOfTheFrame) {
   repository.clear();
 }
 
+// The docked stock frame shows the instrument chosen in the channel lists, and
+// goes on doing so after a template has put its own caption in place of the first.
+TEST_F(MainFrameTest, TheStockFrameFollowsTheListsAfterATemplateReplacedItsCaption) {
+  using qv::channels::CChannelManager;
+  PaneletPtr panelet = frame->get_panelet(109002);
+  ASSERT_NE(panelet, nullptr);
+  auto* stock = dynamic_cast<GeneralStockFrame*>(panelet->nested_container());
+  ASSERT_NE(stock, nullptr);
+  CChannelManager& lists = CChannelManager::instance();
+  lists.attach_code("D05.SI");
+  ASSERT_NE(stock->GetCaptionObserver(), nullptr);
+  EXPECT_EQ(stock->GetCaptionObserver()->code(), "D05.SI");
+
+  TemplateList templates(GeneralStockFrame::kKind);
+  CTemplateGroupHelper helper(&templates, "", get_template_extension());
+  const auto item = helper.SaveAs(stock, "Quotes");
+  ASSERT_TRUE(item);
+  kit::ScopedMessageBoxCapture boxes(0);
+  ASSERT_TRUE(stock->ApplyTemplate(*item));
+  gui::Flush();
+  for (const char* code : {"O39.SI", "U11.SI"}) {
+    lists.attach_code(code);
+    ASSERT_NE(stock->GetCaptionObserver(), nullptr);
+    EXPECT_EQ(stock->GetCaptionObserver()->code(), code);
+  }
+  EXPECT_TRUE(boxes.Shown().empty());
+  frame->Destroy();
+  gui::Flush();
+  CChannelManager::destroy_instance();
+}
+
 TEST_F(MainFrameTest, TheChannelsMenuListsTheChannelTreeAndItsEntriesOpenTheirChannels) {
   using qv::channels::CChannelManager;
   using qv::channels::ChannelObject;
@@ -520,7 +551,10 @@ TEST_F(MainFrameTest, CommandsMessagesAndHooks) {
   EXPECT_EQ(added->get_pane_id(), 109003);
   EXPECT_TRUE(frame->pane_manager().IsFloating(109003));
   wxCommandEvent reset(wxEVT_MENU, COrbiskMainFrame::kResetScreen);
-  frame->ProcessWindowEvent(reset);
+  {
+    kit::ScopedMessageBoxCapture yes(wxID_YES);
+    frame->ProcessWindowEvent(reset);
+  }
   ASSERT_EQ(frame->size(), 3u);
   int id = 109000;
   for (const PaneletPtr& p : *frame) EXPECT_EQ(p->get_pane_id(), id++);
@@ -789,8 +823,32 @@ TEST_F(FrameCommandTest, PanelCommandsAddFloatingPanelsAndTheDefaultOnesToggleIn
   }
 
   // Resetting the screen leaves the three default panels.
+  kit::ScopedMessageBoxCapture yes(wxID_YES);
   Send(COrbiskMainFrame::kResetScreen);
   EXPECT_EQ(PaneIds(), (std::vector<int>{109000, 109001, 109002}));
+}
+
+// Reset Screen closes every window, the trading window among them: the user
+// is asked first, and No leaves the screen as it is.
+TEST_F(FrameCommandTest, ResetScreenAsksBeforeItClosesTheWindows) {
+  UserPrivileges::instance().SetPrivileges(Bits({}), Bits({56}), "");
+  Send(COrbiskMainFrame::kTradingPanel);
+  Send(320);
+  ASSERT_EQ(frame->size(), 5u);
+  const std::vector<int> before = PaneIds();
+  struct Case {
+    int answer;
+    std::vector<int> panes;
+  } cases[] = {{wxID_NO, before}, {wxID_YES, {109000, 109001, 109002}}};
+  for (const Case& c : cases) {
+    kit::ScopedMessageBoxCapture boxes(c.answer);
+    Send(COrbiskMainFrame::kResetScreen);
+    ASSERT_EQ(boxes.Shown().size(), 1u) << c.answer;
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "Reset the screen to its default layout?\nEvery open window will be closed.");
+    EXPECT_EQ(boxes.Shown()[0].style & wxYES_NO, wxYES_NO);
+    EXPECT_EQ(PaneIds(), c.panes) << c.answer;
+  }
 }
 
 TEST_F(FrameCommandTest, AlertsOpenTheirChannelOnlyWithTheRight) {
@@ -901,7 +959,10 @@ TEST_F(FrameCommandTest, TheTradingPanelOpensOnceAndAgainAfterItWentAway) {
 
   // After a reset other panels get the old pane ids; the one with the
   // trading panel's id is no trading panel, so the command opens one.
-  Send(COrbiskMainFrame::kResetScreen);
+  {
+    kit::ScopedMessageBoxCapture yes(wxID_YES);
+    Send(COrbiskMainFrame::kResetScreen);
+  }
   while (frame->size() < 6u && !frame->get_panelet(second)) Send(COrbiskMainFrame::kAddFrame);
   ASSERT_NE(frame->get_panelet(second), nullptr);
   const std::size_t before = frame->size();

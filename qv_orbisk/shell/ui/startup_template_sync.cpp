@@ -98,3 +98,25 @@ void StartupTemplateSync::SyncNow(const std::string& kind) {
   helper.join();
   if (failure) std::rethrow_exception(failure);
 }
+
+void StartupTemplateSync::TellOnStatusLine(std::function<std::string()> text,
+                                           std::function<void(const std::string&)> show) {
+  CVersionSynchronizer& sync = sync_;
+  // Only a text of this service's silence gives way: a newer message on the
+  // line (a lost connection, say) stays.
+  const auto tell = [&sync, text, show](bool answered) {
+    const std::string now = text();
+    const bool told_silent = now == kGaveUpText || now == kNoAnswerText;
+    if (answered && told_silent && !sync.ServiceUnanswered()) show(kAnswersAgainText);
+    if (!answered && !told_silent && sync.ServiceUnanswered()) show(kNoAnswerText);
+  };
+  const auto dispatcher = kit::UiDispatcher::Main();
+  if (!dispatcher) return;
+  sync.SetAnswerListener([dispatcher, tell](bool answered) {
+    dispatcher->Post([tell, answered] { tell(answered); });
+  });
+  if (!gave_up_) return;
+  show(kGaveUpText);
+  // The service may have answered while the main frame was made.
+  dispatcher->Post([tell] { tell(true); });
+}

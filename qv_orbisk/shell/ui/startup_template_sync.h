@@ -55,6 +55,20 @@ class StartupTemplateSync {
   bool GaveUp() const { return gave_up_; }
   static constexpr const char* kGaveUpText =
       "The template service did not answer in time; templates are synchronised in the background";
+  // Said once the main frame is up, when the service stops answering.
+  static constexpr const char* kNoAnswerText =
+      "The template service does not answer; the local templates stay as they are";
+  // Said in place of either text above once the service answers again.
+  static constexpr const char* kAnswersAgainText = "The template service answers again";
+
+  // From the main frame on, the status line (`text` reads its first field,
+  // `show` sets it) keeps telling how the service stands: the gave-up text
+  // when start-up stopped waiting, the no-answer text when the service stops
+  // answering, and the answers-again text in place of either once it
+  // answers. The synchroniser's news reaches `show` on the thread of the
+  // main dispatcher. Call on that thread.
+  void TellOnStatusLine(std::function<std::string()> text,
+                        std::function<void(const std::string&)> show);
 
  private:
   void SyncNow(const std::string& kind);

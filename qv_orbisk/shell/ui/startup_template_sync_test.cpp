@@ -193,4 +193,54 @@ TEST_F(StartupTemplateSyncTest, AServiceTooSlowForTheStartUpIsLeftAtItsDeadline)
   sync_.CancelExchanges(true);
 }
 
+// After start-up gave the service up, the status line says so until the
+// service answers again, and then says that; a later silence is told too,
+// and a newer message on the line is left as it is.
+TEST_F(StartupTemplateSyncTest, TheStatusLineTellsTheServiceFallingSilentAndAnsweringAgain) {
+  const auto previous = kit::UiDispatcher::Main();
+  auto dispatcher = std::make_shared<kit::QueueDispatcher>();
+  kit::UiDispatcher::SetMain(dispatcher);
+  CHttpSession::SetDefaultRequestTimeLimit(300ms);
+  struct Restore {
+    std::shared_ptr<kit::UiDispatcher> main;
+    ~Restore() {
+      kit::UiDispatcher::SetMain(main);
+      CHttpSession::SetDefaultRequestTimeLimit(CHttpSession::kDefaultRequestTimeLimit);
+    }
+  } restore{previous};
+  endpoints_.SetDelay(20s);
+  auto startup = Startup();
+  startup.SetDeadline(300ms);
+  startup.SetUser(service_->BaseUrl(), "alice");
+  startup.SyncBrokerSettings();
+  ASSERT_TRUE(startup.GaveUp());
+
+  std::string line = "Ready";
+  startup.TellOnStatusLine([&] { return line; }, [&](const std::string& text) { line = text; });
+  EXPECT_EQ(line, StartupTemplateSync::kGaveUpText);
+  // Runs what the synchroniser posts until the line says `text`.
+  const auto line_comes_to = [&](const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + qv::testing::kWaitLimit;
+    while (line != text && std::chrono::steady_clock::now() < until)
+      dispatcher->RunJobs(1, 100ms);
+    return line == text;
+  };
+  const auto check_again = [&](std::chrono::milliseconds delay) {
+    endpoints_.SetDelay(delay);
+    sync_.Enqueue(kBrokerSettingTemplateKind, true);
+  };
+
+  check_again(0ms);
+  EXPECT_TRUE(line_comes_to(StartupTemplateSync::kAnswersAgainText)) << line;
+  check_again(20s);
+  EXPECT_TRUE(line_comes_to(StartupTemplateSync::kNoAnswerText)) << line;
+
+  line = "Connection to the server lost";
+  check_again(0ms);
+  // The news of the answer comes, and leaves the newer message.
+  ASSERT_TRUE(dispatcher->RunJobs(1, qv::testing::kWaitLimit));
+  EXPECT_FALSE(sync_.ServiceUnanswered());
+  EXPECT_EQ(line, "Connection to the server lost");
+}
+
 }  // namespace

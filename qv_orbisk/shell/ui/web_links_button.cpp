@@ -59,6 +59,13 @@ void CQvWebLinksControlButton::Rebuild() {
   const auto entries = parse_web_links(downloader_->text());
   const std::size_t before = menu_.GetMenuItemCount();
   AddEntries(menu_, entries);
+  // A menu without links says so rather than opening empty: the document
+  // is still on its way, or there is none (none asked for, the download
+  // failed or the document lists nothing).
+  if (links_.empty() && sub_menus_.empty()) {
+    const bool loading = downloader_->requested() && !downloader_->done();
+    menu_.Append(wxID_ANY, loading ? "Loading links..." : "No links")->Enable(false);
+  }
   for (std::size_t i = before; i < menu_.GetMenuItemCount(); ++i)
     generated_.push_back(menu_.FindItemByPosition(i));
 }

@@ -88,8 +88,8 @@ class WebLinksButtonTest : public ::testing::Test {
 
 TEST_F(WebLinksButtonTest, EntriesFollowTheDocumentAndReplaceThoseOfLastTime) {
   CQvWebLinksControlButton button(menu_, 192);
-  button.Rebuild();  // before the download has ended: nothing yet
-  EXPECT_EQ(Outline(menu_), "Useful links");
+  button.Rebuild();  // before the download has ended: no entries yet
+  EXPECT_EQ(Outline(menu_), "Useful links, Loading links...");
   ASSERT_TRUE(WaitDone(button));
   const std::string full = "Useful links, Screens [Top volume, Deeper [Deepest]], S&&P 500";
   for (int opening = 0; opening < 2; ++opening) {
@@ -103,16 +103,20 @@ TEST_F(WebLinksButtonTest, EntriesFollowTheDocumentAndReplaceThoseOfLastTime) {
   EXPECT_EQ(Outline(other), "Screens [Top volume, Deeper [Deepest]], S&&P 500");
   EXPECT_EQ(service_->CountRequests("/home/redirect.html"), 1u);
 
-  // A button without a type, and one whose download failed, show nothing.
+  // A button without a type, and one whose download failed, say that they
+  // have no links, in an entry that does nothing.
   wxMenu empty;
   CQvWebLinksControlButton none(empty, 0);
   none.Rebuild();
   EXPECT_FALSE(none.downloader()->requested());
-  EXPECT_EQ(empty.GetMenuItemCount(), 0u);
-  CQvWebLinksControlButton failed(empty, 193);
+  EXPECT_EQ(Outline(empty), "No links");
+  wxMenu missing;
+  CQvWebLinksControlButton failed(missing, 193);
   ASSERT_TRUE(WaitDone(failed));
   failed.Rebuild();
-  EXPECT_EQ(empty.GetMenuItemCount(), 0u);
+  failed.Rebuild();
+  EXPECT_EQ(Outline(missing), "No links");
+  EXPECT_FALSE(missing.FindItemByPosition(0)->IsEnabled());
 }
 
 TEST_F(WebLinksButtonTest, ChosenEntriesOpenTheirPagesOneWindowPerType) {

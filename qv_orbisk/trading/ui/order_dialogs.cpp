@@ -18,9 +18,11 @@
 #include <filesystem>
 
 #include "kit/ui_dispatcher.h"
+#include "lib_qv_protocol/base/market.h"
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/common/price_ticks.h"
 #include "qv_orbisk/common/ui/dialog_exchange.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/field_conversions.h"
@@ -401,6 +403,15 @@ void SaveSmokePicture(wxDialog& dialog, const char* name) {
 
 }  // namespace
 
+// Its records reach the instrument engine, which the run reads.
+struct CTradeSystemNewOrderDlg::SmokeQuote : InstrumentMonitor {
+  void on_records(const_iterator, const_iterator, int) override {}
+};
+
+CTradeSystemNewOrderDlg::~CTradeSystemNewOrderDlg() {
+  if (smoke_quote_) CDataMediator::instance().unsubscribe_instrument(*smoke_quote_);
+}
+
 void CTradeSystemNewOrderDlg::AnswerSmokeRun() {
   const std::string side = values_.side_text.empty() ? "Buy" : values_.side_text;
   if (const char* typed = std::getenv("QV_SMOKE_ORDER_PRICE");
@@ -419,10 +430,30 @@ void CTradeSystemNewOrderDlg::AnswerSmokeRun() {
     if (IsShown()) smoke_timer_.StartOnce(800);
     return;
   }
-  if (smoke_price_typed_) SaveSmokePicture(*this, "order_dialog_refused");
+  if (smoke_price_typed_ && smoke_quote_waits_ == 0) SaveSmokePicture(*this, "order_dialog_refused");
   const int contract = contracts_box_.GetSelection();
-  const OrderContract record = contracts_.find(contracts_box_.GetItemData(contract));
-  double price = record.settlement_price > 0 ? record.settlement_price : 1500;
+  const std::string code = contracts_box_.GetItemData(contract);
+  const OrderContract record = contracts_.find(code);
+  // The contract's settlement price, else its previous close: the price the
+  // market trades about today, as a trader would bid. Its quote is asked for
+  // and waited for (10 s at most).
+  const Instrument quote = CDataMediator::instance().instrument_engine().get_instrument(code);
+  double price = record.settlement_price > 0 ? record.settlement_price
+                 : quote.prev_close > 0      ? quote.prev_close
+                                             : quote.last_price;
+  if (!(price > 0) && smoke_quote_waits_++ < 40) {
+    if (!smoke_quote_) {
+      smoke_quote_ = std::make_unique<SmokeQuote>();
+      CDataMediator::instance().subscribe_instrument(code, *smoke_quote_);
+    }
+    smoke_timer_.StartOnce(250);
+    return;
+  }
+  // Ten ticks above it, on a tick: a bid that the market fills, at its own
+  // price below the bid.
+  const qv2::PriceOnTicks on =
+      qv2::price_on_ticks(static_cast<int>(qv::market_of_instrument(code)), record.family, price);
+  if (price > 0 && on.tick > 0) price = (on.on_tick ? price : on.above) + 10 * on.tick;
   DialogExchange load(*this, false);
   ddx_number(load, kLimitPriceBox, price, kPriceDecimals);
   SaveSmokePicture(*this, "order_dialog_new");

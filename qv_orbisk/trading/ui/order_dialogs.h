@@ -81,6 +81,7 @@ class CTradeSystemNewOrderDlg : public wxDialog {
 
   CTradeSystemNewOrderDlg(CTradeSystemManager& client, NewOrderDialogValues values,
                           OrderContracts contracts = OrderContracts::Default());
+  ~CTradeSystemNewOrderDlg() override;
   bool Create(wxWindow* parent);
 
   kit::ItemDataCombo& ClientBox() { return clients_; }
@@ -113,6 +114,10 @@ class CTradeSystemNewOrderDlg : public wxDialog {
   double stop_price_ = 0;
   wxTimer smoke_timer_;
   bool smoke_price_typed_ = false;
+  // The contract's quote an unattended run bids at, subscribed while it waits.
+  struct SmokeQuote;
+  std::unique_ptr<SmokeQuote> smoke_quote_;
+  int smoke_quote_waits_ = 0;
   qv2::RoadProbeRegistration probe_;
 };
 

@@ -24,7 +24,8 @@ bool CCounterSearchCombo::Create(wxWindow* parent, wxWindowID id, const wxPoint&
     if (!popup_.Init()) return nullptr;
     return popup_.GetControl();
   };
-  if (!kit::GridComboCtrl::Create(parent, id, pos, size, style, make_grid)) return false;
+  if (!kit::GridComboCtrl::Create(parent, id, pos, size, style, make_grid, kPopupWidth))
+    return false;
   SetOwnerWindow(parent);
   if (kit::ReportControl* grid = popup_.GetControl()) {
     grid->SetHideSelectionWhenUnfocused(false);

@@ -21,12 +21,14 @@ namespace qv2 {
 class CCounterSearchCombo : public kit::GridComboCtrl {
  public:
   static constexpr const char* kChoiceKind = "StockSearch";
+  // The drop-down's least width: its four columns whole.
+  static constexpr int kPopupWidth = 460;
 
   CCounterSearchCombo();
   ~CCounterSearchCombo() override;
 
-  // The box at `size` with a drop-down 250 pixels high and at least 400
-  // wide (96 dpi); the parent is its owner. False when it cannot be made.
+  // The box at `size` with a drop-down 250 pixels high and at least
+  // kPopupWidth wide (96 dpi); the parent is its owner. False when it cannot be made.
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize, long style = 0);
 

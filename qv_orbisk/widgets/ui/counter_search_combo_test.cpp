@@ -137,6 +137,28 @@ TEST_F(PopupReportCtrlTest, AStoreNoticeOfAnotherMarketLeavesTheRows) {
   EXPECT_EQ(ShortNames(popup_), Names{"NEWCO"});
 }
 
+TEST_F(PopupReportCtrlTest, ANameListedInSeveralMarketsListsTheHomeMarketFirstAndEveryRowItsMarket) {
+  // (Names of their own: the store keeps them for the tests that follow.)
+  // The codes of the other markets sort before the home market's, the
+  // market table puts the home market first; world indices and the
+  // derivatives have no entry of their own in the table.
+  qv2::testing::instruments_arrive({{"RV1.MY", "RAVEN", "Raven Malaysia"},
+                                    {"RV2.MD", "RAVEN", "Raven Futures"},
+                                    {"RV3.WLD_INDX", "RAVEN", "Raven World Index"},
+                                    {"RV4.SI", "RAVEN", "Raven Singapore"}});
+  popup_.SetMarketFilter(CPopupReportCtrl::kAllMarkets);
+  popup_.SetSearchText("rav");
+  Names markets, codes;
+  for (const auto& row : popup_.GetModel().rows()) {
+    markets.push_back(widget::cell_value_as_text(row[CPopupReportCtrl::kMarket]));
+    codes.push_back(widget::cell_value_as_text(row[CPopupReportCtrl::kCode]));
+  }
+  EXPECT_EQ(codes, (Names{"RV4.SI", "RV1.MY", "RV2.MD", "RV3.WLD_INDX"}));
+  EXPECT_EQ(markets, (Names{"SGX", "KLSE", "MD", "WLD_INDX"}));
+  // What Enter takes.
+  EXPECT_EQ(popup_.GetFocusedCode(), "RV4.SI");
+}
+
 class CounterSearchComboTest : public qv2::testing::SearchMarketsTest {
  protected:
   void SetUp() override {
@@ -172,8 +194,9 @@ TEST_F(CounterSearchComboTest, TypingOpensTheDropDownAndEnterHandsTheCodeToTheOw
   ASSERT_TRUE(gui::RunUntil([&] { return frame_->combo->IsOpen(); }));
   ASSERT_TRUE(gui::RunUntil([&] { return frame_->popup().GetFocusedCode() == "D05.SI"; }));
   EXPECT_EQ(ShortNames(frame_->popup()), (Names{"D05", "D05X", "ZD05"}));
-  // A drop-down 400 pixels wide under a box of 120.
-  EXPECT_GE(frame_->combo->GetPopupScreenRect().width, frame_->FromDIP(400));
+  // A drop-down wider than the box of 120.
+  EXPECT_GE(frame_->combo->GetPopupScreenRect().width,
+            frame_->FromDIP(qv2::CCounterSearchCombo::kPopupWidth));
   gui::SaveScreenshot(*frame_, "search_combo_drop_down");
 
   Key(WXK_RETURN);
@@ -183,6 +206,33 @@ TEST_F(CounterSearchComboTest, TypingOpensTheDropDownAndEnterHandsTheCodeToTheOw
   EXPECT_EQ(frame_->combo->GetText(), "D05");
   EXPECT_FALSE(frame_->combo->IsOpen());
   EXPECT_EQ(frame_->popup().GetSearchText(), "");
+}
+
+// The drop-down's Market and Code columns hold their whole texts, for the
+// longer market names and codes of the demo's markets too.
+TEST_F(CounterSearchComboTest, TheDropDownsMarketAndCodeColumnsShowTheirWholeTexts) {
+  MarketSettings::instance().set_markets(
+      {MarketInfo(qv::SI, "SGX", "Singapore", "si", "SGX_EXCH", 1000, 1),
+       MarketInfo(qv::MY, "BURSA DT", "Malaysia", "my", "KLSE_EXCH", 100, 1)});
+  qv2::testing::instruments_arrive({{"MD0019W.MY", "9TIMBER", "9TIMBER Holdings"}});
+  frame_->popup().SetMarketFilter(CPopupReportCtrl::kAllMarkets);
+  gui::KeyboardFocus focus(*frame_->combo);
+  ASSERT_TRUE(focus.Ok());
+  Type("9ti");
+  ASSERT_TRUE(gui::RunUntil([&] { return frame_->combo->IsOpen(); }));
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame_->popup().GetModel().rows().empty(); }));
+  gui::Flush();
+  kit::ReportControl* grid = frame_->popup().GetControl();
+  ASSERT_TRUE(grid);
+  for (const int cell : {CPopupReportCtrl::kMarket, CPopupReportCtrl::kCode}) {
+    int widest = 0;
+    for (const auto& row : frame_->popup().GetModel().rows())
+      widest = std::max(
+          widest, grid->GetTextExtent(wxString::FromUTF8(widget::cell_value_as_text(row[cell]))).x);
+    // The cell's text between its margins.
+    EXPECT_GE(grid->GetColumnScreenWidth(cell), widest + grid->FromDIP(8)) << cell;
+  }
+  gui::SaveScreenshot(*frame_, "search_combo_whole_columns");
 }
 
 TEST_F(CounterSearchComboTest, EnterWithTheDropDownClosedTakesOnlyAnEqualShortName) {

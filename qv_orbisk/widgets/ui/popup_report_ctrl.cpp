@@ -34,10 +34,12 @@ bool CPopupReportCtrl::SetupColumns() {
     int width;
     bool sortable;
   };
-  static const Column kColumns[] = {{kMarket, "Market", 60, true},
+  // Shares of the drop-down's width: the market's name ("BURSA DT") and the
+  // whole code ("MD0019W.MY") fit in theirs.
+  static const Column kColumns[] = {{kMarket, "Market", 70, true},
                                     {kShortName, "Short Name", 80, false},
                                     {kFullName, "Full Name", 120, false},
-                                    {kCode, "Code", 50, false}};
+                                    {kCode, "Code", 100, false}};
   for (const Column& c : kColumns) {
     AddColumn(widget::ReportColumn(std::make_unique<widget::CTextRecordItem>(), c.cell, c.caption,
                                    c.width, true, -1, c.sortable),
@@ -71,8 +73,13 @@ void CPopupReportCtrl::SetMarketFilter(int market) {
     matcher_.Add({e.short_name, e.full_name, e.code});
     const int m = static_cast<int>(qv::market_of_instrument(e.code));
     auto name = market_names.find(m);
-    if (name == market_names.end())
-      name = market_names.emplace(m, MarketSettings::instance().find_market(m).get_short_name()).first;
+    if (name == market_names.end()) {
+      // A market without an entry of its own in the table (world indices,
+      // the Singapore derivatives) is named by its code.
+      std::string market = MarketSettings::instance().find_market(m).get_short_name();
+      if (market.empty()) market = qv::market_code(static_cast<qv::Market>(m));
+      name = market_names.emplace(m, std::move(market)).first;
+    }
     entry_rows_.push_back({name->second, e.short_name, e.full_name, e.code});
   }
   // One record an entry, made now; a keystroke only picks and orders them.

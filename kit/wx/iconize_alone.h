@@ -1,0 +1,16 @@
+// Iconizing one window of the program's own without its owner. A window
+// manager iconifies a transient window's whole family: openbox, for one, takes
+// the owner down with it (and that owner's owner), so a floating window
+// minimised that way takes the main window too. While iconized alone the
+// window is no transient of its owner; restored, it is again (it stays above
+// its owner and leaves with it).
+#pragma once
+
+class wxTopLevelWindow;
+
+namespace kit {
+
+void IconizeAlone(wxTopLevelWindow& window);
+void RestoreIconizedAlone(wxTopLevelWindow& window);
+
+}  // namespace kit

@@ -1,0 +1,90 @@
+#include "qv_orbisk/road/smoke_docked_template.h"
+
+#include "kit/wx/report_control.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/panels/panelet_frames.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/shell/ui/main_frame.h"
+
+SmokeDockedTemplate::SmokeDockedTemplate(COrbiskMainFrame& frame, std::chrono::seconds limit)
+    : frame_(frame), deadline_(std::chrono::steady_clock::now() + limit) {}
+
+SmokeDockedTemplate::State SmokeDockedTemplate::Fail(std::string problem) {
+  problem_ = std::move(problem);
+  step_ = Step::kDone;
+  return State::kFailed;
+}
+
+GeneralStockFrame* SmokeDockedTemplate::DockedFrame() const {
+  PaneletPtr panelet = frame_.get_panelet(COrbiskMainFrame::kStockFramePane);
+  return panelet ? dynamic_cast<GeneralStockFrame*>(panelet->nested_container()) : nullptr;
+}
+
+qv2::CChannelListView* SmokeDockedTemplate::OpenList() {
+  for (qv::channels::ChannelFrame* window :
+       qv::channels::CChannelManager::instance().open_windows()) {
+    auto* list = dynamic_cast<qv2::CChannelListView*>(window);
+    kit::ReportControl* control = list ? list->GetReport().GetControl() : nullptr;
+    if (control && control->GetRowCount() > 1) return list;
+  }
+  return nullptr;
+}
+
+SmokeDockedTemplate::State SmokeDockedTemplate::Check() {
+  if (step_ == Step::kDone) return problem_.empty() ? State::kFollowed : State::kFailed;
+  GeneralStockFrame* docked = DockedFrame();
+  if (!docked) return Fail("the main frame has no docked stock frame");
+  const bool late = std::chrono::steady_clock::now() > deadline_;
+  switch (step_) {
+    case Step::kApply: {
+      // Kept under a name of its own, then chosen from the "Template" menu.
+      TemplateList kept(GeneralStockFrame::kKind);
+      CTemplateGroupHelper helper(&kept, std::string(), get_template_extension());
+      if (!helper.SaveAs(docked, kTemplateName)) return Fail("the frame was not kept as a template");
+      TemplateList list(GeneralStockFrame::kKind);
+      docked->GetTemplateGroup(list);
+      for (std::size_t i = 0; i < list.items.size(); ++i) {
+        if (list.items[i]->GetName() != kTemplateName) continue;
+        const int entry = InteractiveFrame::kFirstTemplateEntry + static_cast<int>(i);
+        if (!docked->RunTemplateCommand(entry, list)) return Fail("the template menu took no entry");
+        step_ = Step::kPick;
+        return State::kWaiting;
+      }
+      return Fail("the template menu does not list \"" + std::string(kTemplateName) + "\"");
+    }
+    case Step::kPick: {
+      qv2::CChannelListView* list = OpenList();
+      if (!list) return late ? Fail("no channel list shows rows") : State::kWaiting;
+      kit::ReportControl& control = *list->GetReport().GetControl();
+      const qv2::LinkableObserver* caption = docked->GetCaptionObserver();
+      const std::string shown = caption ? caption->code() : std::string();
+      // A row whose code the frame does not show yet, double-clicked.
+      for (int row = 0; row < control.GetRowCount(); ++row) {
+        const auto codes = list->GetCodesOfRows({row});
+        if (codes.empty() || codes.front().empty() || codes.front() == shown) continue;
+        picked_ = codes.front();
+        if (control.on_double_click) control.on_double_click(row, 0);
+        step_ = Step::kFollow;
+        return State::kWaiting;
+      }
+      return Fail("the list has no row of another code than " + shown);
+    }
+    case Step::kFollow: {
+      const qv2::LinkableObserver* caption = docked->GetCaptionObserver();
+      const std::string shown = caption ? caption->code() : std::string();
+      if (shown != picked_) {
+        if (!late) return State::kWaiting;
+        return Fail("the docked stock frame shows " + (shown.empty() ? "no code" : shown) +
+                    " after its template, not " + picked_ + " double-clicked in the list");
+      }
+      report_ = "docked stock frame: template \"" + std::string(kTemplateName) +
+                "\" applied, follows " + picked_ + " from the list";
+      step_ = Step::kDone;
+      return State::kFollowed;
+    }
+    case Step::kDone:
+      break;
+  }
+  return State::kWaiting;
+}
