@@ -100,11 +100,11 @@ void FillMenu(wxMenu& menu, const CaptionMenu& entries) {
 }
 
 qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
-                                         const PaneletContainer& frame,
+                                         const PaneletContainer& frame, const int& queued_commands,
                                          std::function<bool(int id)> command,
                                          std::function<bool(const std::string& text)> type) {
-  auto ready = [&window, &frame] {
-    if (!window.IsShownOnScreen() || frame.size() == 0) return false;
+  auto ready = [&window, &frame, &queued_commands] {
+    if (queued_commands > 0 || !window.IsShownOnScreen() || frame.size() == 0) return false;
     for (const PaneletPtr& panelet : frame.panelets()) {
       wxWindow* shown = panelet ? panelet->get_wnd() : nullptr;
       if (!shown || !shown->IsShown()) return false;
@@ -167,8 +167,6 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
   return qv2::AddRoadProbe(std::move(probe));
 }
 
-namespace {
-
 wxWindow* CaptionWindow(PaneletContainer& frame) {
   auto* stock = dynamic_cast<GeneralStockFrame*>(&frame);
   const PaneletPtr caption =
@@ -176,14 +174,12 @@ wxWindow* CaptionWindow(PaneletContainer& frame) {
   return caption ? caption->get_wnd() : nullptr;
 }
 
-}  // namespace
-
 bool SendCaptionCommand(PaneletContainer& frame, int id) {
   wxWindow* window = CaptionWindow(frame);
   if (!window) return false;
-  // Queued: the window's own handler runs it from the loop, and a window
-  // gone by then takes its queued events with it.
-  wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, id));
+  wxCommandEvent pick(wxEVT_MENU, id);
+  pick.SetEventObject(window);
+  window->ProcessWindowEvent(pick);
   return true;
 }
 

@@ -56,10 +56,11 @@ class PaneletsBar {
 void FillMenu(wxMenu& menu, const CaptionMenu& entries);
 
 // What a road run sees of a frame: named after the frame's class, ready
-// once every panel of it has its window shown; `command` and `type` are the
-// frame's own commands and typing as the probe takes them.
+// once every panel of it has its window shown and none of its commands
+// queued for the loop (`queued_commands`) is still to run; `command` and
+// `type` are the frame's own commands and typing as the probe takes them.
 qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
-                                         const PaneletContainer& frame,
+                                         const PaneletContainer& frame, const int& queued_commands,
                                          std::function<bool(int id)> command,
                                          std::function<bool(const std::string& text)> type);
 
@@ -71,9 +72,10 @@ bool TypeCaptionCode(PaneletContainer& frame, const std::string& code);
 // The caption's "Search ..." (its recent menu's last entry; the caption's
 // own layer names it kSearchCommand).
 inline constexpr int kCaptionSearchCommand = 3837;
-// An entry of a stock frame's caption menu, sent to the caption from the
-// event loop (the dialog it opens is modal); false when the frame has no
-// caption window.
+// A stock frame's caption window; null when the frame has none.
+wxWindow* CaptionWindow(PaneletContainer& frame);
+// An entry of a stock frame's caption menu, sent to the caption as its menu
+// sends it; false when the frame has no caption window.
 bool SendCaptionCommand(PaneletContainer& frame, int id);
 
 template <class Frame>
@@ -111,7 +113,7 @@ class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameD
     if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL)) return false;
     // Before the panels, whose own windows may add probes too.
     probe_ = frame_wnd_detail::AddFrameProbe(
-        frame_wnd_detail::probe_name<Frame>(), *this, *this,
+        frame_wnd_detail::probe_name<Frame>(), *this, *this, queued_road_commands_,
         [this](int id) { return road_command(id); },
         [this](const std::string& text) { return road_type(text); });
     return this->create_container();
@@ -124,11 +126,25 @@ class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameD
   // one the frame does not take. A stock frame takes its caption's
   // "Search ...".
   virtual bool road_command(int id) {
-    if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>)
-      return id == frame_wnd_detail::kCaptionSearchCommand &&
-             frame_wnd_detail::SendCaptionCommand(*this, id);
-    else
+    if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>) {
+      if (id != frame_wnd_detail::kCaptionSearchCommand || !frame_wnd_detail::CaptionWindow(*this))
+        return false;
+      queue_road_command([this, id] { frame_wnd_detail::SendCaptionCommand(*this, id); });
+      return true;
+    } else {
       return false;
+    }
+  }
+  // A road command's work, run from the event loop as the user's pick from a
+  // menu is (the dialog it opens is modal). Until it has run the frame is not
+  // ready: a run checking in between would take this frame for the window
+  // the command opens, and type into it what was meant for that window.
+  void queue_road_command(std::function<void()> work) {
+    ++queued_road_commands_;
+    this->CallAfter([this, work = std::move(work)] {
+      --queued_road_commands_;
+      work();
+    });
   }
   // A stock frame takes a code typed into its caption.
   bool road_type(const std::string& text) {
@@ -139,6 +155,7 @@ class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameD
   }
 
  private:
+  int queued_road_commands_ = 0;
   qv2::RoadProbeRegistration probe_;
 };
 
@@ -180,7 +197,7 @@ class CInteractiveFrameWnd : public CPaneletFrameWnd<Frame> {
     if (id != InteractiveFrame::kSaveAsEntry && id != InteractiveFrame::kOrganizeEntry &&
         (id < InteractiveFrame::kFirstTemplateEntry || id >= entries))
       return CPaneletFrameWnd<Frame>::road_command(id);
-    this->CallAfter([this, id] {
+    this->queue_road_command([this, id] {
       if (templates_) this->RunTemplateCommand(id, *templates_);
     });
     return true;

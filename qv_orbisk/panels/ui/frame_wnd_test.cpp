@@ -16,10 +16,12 @@
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/panels/panel_types.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "qv_orbisk/session/template_store.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -27,15 +29,19 @@ namespace {
 
 namespace gui = qv::testing::gui;
 
-// The Caption: a strip that relays its code and shows the toggle button.
+// The Caption: a strip that relays its code and shows the toggle button;
+// it notes the commands of its menu it is sent.
 class CaptionWnd : public wxPanel {
  public:
   static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kRelayer;
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
-    return wxPanel::Create(parent, id, pos, size, style);
+    if (!wxPanel::Create(parent, id, pos, size, style)) return false;
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { commands.push_back(event.GetId()); });
+    return true;
   }
   void show_code(const std::string&) {}
   void clear_code() {}
+  std::vector<int> commands;
 };
 
 class CaptionPanel : public CWndPanel<CaptionWnd>, public FrameCaption {
@@ -187,6 +193,48 @@ TEST_F(FrameWndTest, AStockFrameComesBackFromTheLayoutWithItsPanelsAndCode) {
   EXPECT_EQ(restored->current_code(), "O39.SI");
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*second, "stock_frame_restored").empty());
+}
+
+// A road run's command to a stock frame runs from the loop, as the user's
+// pick from its menu does (the dialog it opens is modal). Until it has run
+// the frame is not ready: a run checking in between took the frame for the
+// dialog and typed the dialog's text into the frame's caption.
+TEST_F(FrameWndTest, AFrameIsNotReadyUntilTheCommandItQueuedHasRun) {
+  qv2::ArmRoadProbes(true);
+  int organized = 0;
+  SetTemplateDialogHooks({[&organized](TemplateList&) { ++organized; }, nullptr});
+  struct Restore {
+    ~Restore() {
+      SetTemplateDialogHooks({});
+      qv2::ArmRoadProbes(false);
+    }
+  } restore;
+  first = Show();
+  const std::uint64_t serial = qv2::NextRoadProbeSerial();
+  PaneletPtr panelet = PaneletFactoryImpl::instance().create_panelet(8, 0x202, 109003);
+  first->add_panelet(panelet, kit::DockDirection::Right);
+  panelet->show(true);
+  GeneralStockFrame* frame = FrameOf(panelet);
+  ASSERT_NE(frame, nullptr);
+  gui::Flush();
+  const qv2::RoadProbe* probe = qv2::FindRoadProbe(serial, "stock-frame");
+  ASSERT_NE(probe, nullptr);
+  ASSERT_TRUE(probe->ready());
+  auto& caption = dynamic_cast<CaptionPanel&>(*frame->FindPaneletByType(0));
+  ASSERT_NE(caption.window(), nullptr);
+
+  for (const int command :
+       {InteractiveFrame::kOrganizeEntry, frame_wnd_detail::kCaptionSearchCommand}) {
+    ASSERT_TRUE(probe->command(command)) << command;
+    EXPECT_FALSE(probe->ready()) << command;
+    gui::Flush();
+    EXPECT_TRUE(probe->ready()) << command;
+  }
+  EXPECT_EQ(organized, 1);
+  EXPECT_EQ(caption.window()->commands, std::vector<int>{frame_wnd_detail::kCaptionSearchCommand});
+  // A command the frame does not take leaves it ready.
+  EXPECT_FALSE(probe->command(1));
+  EXPECT_TRUE(probe->ready());
 }
 
 TEST_F(FrameWndTest, AGridOfCellsFloatsAndComesBackAsAGeneralFrameOfStockFrames) {
