@@ -59,7 +59,11 @@ bool CQvAlertHistoryListCtrl::OnInitControl() {
 
 void CQvAlertHistoryListCtrl::AddProbe(std::function<bool()> also_ready) {
   auto ready = [this, also_ready = std::move(also_ready)] {
-    return model_.row_count() > 0 && (!also_ready || also_ready());
+    // The control takes the model's rows a little later than the model has
+    // them; the report reads the first drawn row, so it waits for that too.
+    const kit::ReportControl* control = GetControl();
+    return model_.row_count() > 0 && control && control->GetRowRecord(0) &&
+           (!also_ready || also_ready());
   };
   probe_ = AddRoadProbe({"alert-history",
                          std::move(ready),
