@@ -687,6 +687,27 @@ wxWindow* AuiDockingPaneManager::GetChild(int id) const {
   return it == panes_.end() ? nullptr : it->second.child;
 }
 
+void AuiDockingPaneManager::SetDockWidth(int id, int width) {
+  const wxAuiPaneInfo* pane = Info(id);
+  if (!pane || width <= 0 || !pane->IsDocked() ||
+      (pane->dock_direction != wxAUI_DOCK_LEFT && pane->dock_direction != wxAUI_DOCK_RIGHT))
+    return;
+  const wxAuiPaneInfo dock = *pane;
+  wxAuiPaneInfoArray& panes = aui_->GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    wxAuiPaneInfo& other = panes.Item(i);
+    if (!other.IsDocked() || other.dock_direction != dock.dock_direction ||
+        other.dock_layer != dock.dock_layer || other.dock_row != dock.dock_row)
+      continue;
+    other.BestSize(width, other.best_size.GetHeight());
+  }
+  double height_share = 1.0;
+  aui_->GetDockSizeConstraint(nullptr, &height_share);
+  aui_->SetDockSizeConstraint(1.0, height_share);
+  aui_->ForgetDockSize(dock);
+  LayOut();
+}
+
 void AuiDockingPaneManager::Redraw() {
   LayOut();
   if (host_) host_->Refresh();

@@ -83,6 +83,11 @@ class AuiDockingPaneManager : public DockingPaneManager {
   unsigned GetOptions(int id) const override;
   void SetOptions(int id, unsigned options) override;
   void SetMinTrackSize(int id, PaneSize size) override;
+  // Pane `id` sits in a left or right dock: every pane of that dock starts
+  // `width` screen pixels wide and the dock measures itself anew at that
+  // width, past the third of the host a dock otherwise keeps to (a grid
+  // beside a chart shows its columns whole). The user's sash still moves it.
+  void SetDockWidth(int id, int width);
   void SetMaxTrackSize(int id, PaneSize size) override;
 
   bool IsValid(int id) const override;

@@ -743,6 +743,20 @@ int ReportControl::GetColumnScreenWidth(int item) const {
   return c ? ScreenWidth(*c) : 0;
 }
 
+int ReportControl::GetWholeColumnsWidth() const {
+  int width = 0;
+  for (const ReportColumnInfo& c : columns_)
+    if (c.visible) width += FromDIP(c.width);
+  // The bar takes its room once the rows outgrow the view, which a list of
+  // trades does within seconds; the frame is what the control keeps round
+  // its body.
+  const int bar = body_ ? std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, body_),
+                                   body_->GetSize().GetWidth() - body_->GetClientSize().GetWidth())
+                        : 0;
+  const int frame = body_ ? GetSize().GetWidth() - body_->GetSize().GetWidth() : 0;
+  return width + std::max(bar, 0) + std::max(frame, 0);
+}
+
 void ReportControl::BestFit(int item) {
   ReportColumnInfo* column = nullptr;
   for (ReportColumnInfo& c : columns_) {

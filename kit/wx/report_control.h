@@ -259,6 +259,10 @@ class ReportControl : public wxWindow {
   void SetColumnAlignment(int item, ReportAlignment alignment);
   // The screen width of a column now (after fit into view).
   int GetColumnScreenWidth(int item) const;
+  // The control's width, in screen pixels, that shows every shown column at
+  // its own width beside the vertical scroll bar: what a pane holding the
+  // grid needs so that no column sits past its right edge.
+  int GetWholeColumnsWidth() const;
   // Best fit: the column becomes as wide as its widest caption (header
   // included) plus `indent` screen pixels.
   void BestFit(int item);

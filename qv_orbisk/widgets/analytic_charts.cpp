@@ -19,7 +19,10 @@ BasicChartLayout layout_basic_chart(const ChartRect& client, bool has_title, int
   l.inner = {client.left + 5, client.top + 3, inner_right >= 0 ? inner_right : client.right - 20,
              client.bottom - 3};
   l.title = {l.inner.left, l.inner.top, l.inner.right, l.inner.top};
-  if (has_title && room) l.title.bottom = l.inner.top + 7 * l.inner.height() / 100;
+  // The title strip grows with the chart, and a small chart's (a pane beside
+  // a chart) stays high enough that its text reads.
+  if (has_title && room)
+    l.title.bottom = l.inner.top + std::max(kLeastTitleHeight, 7 * l.inner.height() / 100);
   l.body = {l.inner.left, l.title.bottom, l.inner.right, l.inner.bottom};
   const int plot_bottom = room ? l.body.bottom - 15 : l.body.bottom;
   const int plot_left = room ? l.body.left + y_label_width : l.body.left;
@@ -150,6 +153,16 @@ constexpr int kMarketMY = 1, kMarketMD = 5, kMarketJK = 8;
 const char* const kDisclaimer =
     "*These insights are purely for educational purposes. You must independently research and "
     "verify any information that you wish to rely upon.";
+
+InsightMetrics metrics_for_size(int width, int height) {
+  // The pane's texts grow with its area from their sizes at 394 x 397, and
+  // stop shrinking where they would no longer read.
+  const double k = std::sqrt(std::max(0.0, static_cast<double>(width) * height) / 156348.0);
+  const auto at_least = [k](int size, int least) {
+    return std::max(least, static_cast<int>(size * k));
+  };
+  return {at_least(20, 14), at_least(16, 12), at_least(13, 11), at_least(70, 36)};
+}
 
 std::array<double, 4> thresholds_for_market(int market) {
   if (market == kMarketJK) return {1000000, 50000000, 150000000, 300000000};

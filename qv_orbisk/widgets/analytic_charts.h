@@ -33,6 +33,8 @@ struct BasicChartLayout {
 bool has_room_for_labels(const ChartRect& client);
 // `inner_right` replaces the inner rectangle's right edge (client right - 20)
 // when not negative; `y_label_width` is the band captions' width.
+// The least height of a chart's title strip, in pixels, where there is one.
+inline constexpr int kLeastTitleHeight = 13;
 BasicChartLayout layout_basic_chart(const ChartRect& client, bool has_title, int y_label_width,
                                     int inner_right = -1);
 
@@ -126,6 +128,15 @@ class VolumeDistribution {
 
 // The market insights' words.
 namespace insights {
+// The insight pane's text heights (section titles, sentences, the closing
+// note) and its pictures' width, in pixels, for a pane of that size.
+struct InsightMetrics {
+  int title = 0;
+  int body = 0;
+  int note = 0;
+  int icon = 0;
+};
+InsightMetrics metrics_for_size(int width, int height);
 std::array<double, 4> thresholds_for_market(int market);
 std::string currency_prefix(int market);
 std::string format_amount(double amount);

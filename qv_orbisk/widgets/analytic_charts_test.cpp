@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -83,6 +85,34 @@ TEST(BasicChartLayout, SmallWindowHasNoStripsAndTheBodyIsThePlot) {
   EXPECT_EQ(l.inner, (ChartRect{5, 3, 380, 200}));
   EXPECT_EQ(l.title.bottom, 3 + 7 * 197 / 100);
   EXPECT_EQ(l.plot, (ChartRect{45, l.title.bottom, 380, 185}));
+}
+
+// A chart in a pane beside another (the volume distribution of the power
+// chart frame, 110 px high) kept a title of 7 px, which read as a smudge.
+TEST(BasicChartLayout, ASmallChartsTitleStaysReadable) {
+  for (const int height : {85, 110, 180, 203, 600}) {
+    const BasicChartLayout l = layout_basic_chart({0, 0, 200, height}, true, 40);
+    EXPECT_EQ(l.title.height(), std::max(kLeastTitleHeight, 7 * l.inner.height() / 100)) << height;
+    EXPECT_GE(l.title.height(), kLeastTitleHeight) << height;
+    EXPECT_EQ(l.plot.top, l.title.bottom) << height;
+  }
+}
+
+// The insight pane's texts follow its size, from their own sizes at the
+// pane's usual 394 x 397, and never shrink below readable ones (a pane half
+// of a chart 700 px wide wrote its sentences 8 px high).
+TEST(InsightMetrics, TextsFollowThePaneAndStayReadable) {
+  struct Case {
+    int width, height;
+    insights::InsightMetrics want;
+  };
+  for (const Case& c : {Case{394, 397, {20, 16, 13, 70}}, Case{300, 130, {14, 12, 11, 36}},
+                        Case{0, 0, {14, 12, 11, 36}}, Case{788, 794, {40, 32, 26, 140}}}) {
+    const insights::InsightMetrics m = insights::metrics_for_size(c.width, c.height);
+    EXPECT_EQ((std::array{m.title, m.body, m.note, m.icon}),
+              (std::array{c.want.title, c.want.body, c.want.note, c.want.icon}))
+        << c.width << " x " << c.height;
+  }
 }
 
 TEST(XLabels, NeedOneMoreThanTheIntervalsAndSkipCrowdedOnes) {

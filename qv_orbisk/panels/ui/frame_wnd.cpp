@@ -10,6 +10,7 @@
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/grid_combo_ctrl.h"
+#include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/panels/panelet_factory.h"
@@ -215,6 +216,40 @@ bool CMultipleContainerFrameWnd::post_install_panes() {
 
 namespace {
 
+// The width the widest report grid in `window` (or below it) needs to show
+// its columns whole; 0 without one.
+int WholeGridWidth(const wxWindow* window) {
+  if (!window) return 0;
+  if (const auto* grid = dynamic_cast<const kit::ReportControl*>(window))
+    return grid->GetWholeColumnsWidth();
+  int widest = 0;
+  for (const wxWindow* child : window->GetChildren())
+    widest = std::max(widest, WholeGridWidth(child));
+  return widest;
+}
+
+}  // namespace
+
+bool CPowerChartFrameWnd::post_install_panes() {
+  if (!CInteractiveFrameWnd<CPowerChartFrame>::post_install_panes()) return false;
+  kit::AuiDockingPaneManager& manager = pane_manager();
+  wxAuiManager& aui = manager.GetAuiManager();
+  int side = -1;
+  int width = 0;
+  for (const PaneletPtr& panelet : panelets()) {
+    if (!panelet) continue;
+    const int id = panelet->get_pane_id();
+    const wxAuiPaneInfo& info = aui.GetPane(kit::AuiDockingPaneManager::PaneName(id));
+    if (!info.IsOk() || !info.IsDocked() || info.dock_direction != wxAUI_DOCK_RIGHT) continue;
+    side = id;
+    width = std::max(width, WholeGridWidth(panelet->get_wnd()));
+  }
+  if (side >= 0 && width > 0) manager.SetDockWidth(side, width);
+  return true;
+}
+
+namespace {
+
 template <class Window, class Panel = CFramePanel<Window>>
 PaneletFactoryImpl::Maker MakerOf() {
   return [](int type, int pane_id) -> PaneletPtr {
@@ -233,7 +268,7 @@ void RegisterFramePanels() {
   factory.set_window_maker(15, MakerOf<CInteractiveFrameWnd<GeneralStockFrame>>());
   factory.set_window_maker(16, MakerOf<CInteractiveFrameWnd<ConfigurableFrame>>());
   factory.set_window_maker(17, MakerOf<CInteractiveFrameWnd<CChartFrame>>());
-  factory.set_window_maker(32, MakerOf<CInteractiveFrameWnd<CPowerChartFrame>>());
+  factory.set_window_maker(32, MakerOf<CPowerChartFrameWnd>());
   factory.set_window_maker(19, MakerOf<CMultipleContainerFrameWnd, CMultiplePanePanel>());
   GeneralStockFrame::SetFolderPicker([](const std::string& title) {
     return browse_for_folder(title, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);

@@ -271,6 +271,15 @@ class CMultipleContainerFrameWnd : public CInteractiveFrameWnd<CMultipleContaine
   bool post_install_panes() override;
 };
 
+// The power chart frame's window: the column of panels beside the chart is
+// as wide as the widest report grid in it needs to show its columns whole
+// (the docking keeps a dock to a third of the window otherwise, which cut
+// the time and sales' last columns behind a scroll bar).
+class CPowerChartFrameWnd : public CInteractiveFrameWnd<CPowerChartFrame> {
+ protected:
+  bool post_install_panes() override;
+};
+
 // The panel of code 19: what the channel manager hands it before the
 // grid's window exists goes to the window as it is made.
 class CMultiplePanePanel : public CFramePanel<CMultipleContainerFrameWnd>,

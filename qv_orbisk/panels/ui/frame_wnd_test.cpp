@@ -12,9 +12,11 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/panels/panel_types.h"
@@ -22,6 +24,7 @@
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/user_privileges.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -63,6 +66,34 @@ class CodeWnd : public wxPanel {
   void clear_code() {}
 };
 
+// A panel holding a report grid with the columns of the time and sales list
+// at their default widths.
+class GridWnd : public wxPanel {
+ public:
+  static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    if (!wxPanel::Create(parent, id, pos, size, style)) return false;
+    grid = new kit::ReportControl(this, wxID_ANY);
+    int item = 0;
+    for (const auto& [caption, width] : {std::pair{"Time", 80}, std::pair{"Type", 30},
+                                         std::pair{"Price", 60}, std::pair{"Vol", 40},
+                                         std::pair{"Total", 50}}) {
+      kit::ReportColumnInfo column;
+      column.item = item++;
+      column.caption = caption;
+      column.width = width;
+      grid->AddColumn(column);
+    }
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 1, wxEXPAND);
+    SetSizer(sizer);
+    return true;
+  }
+  void show_code(const std::string&) {}
+  void clear_code() {}
+  kit::ReportControl* grid = nullptr;
+};
+
 class HostFrame : public PaneletFrame {
  public:
   HostFrame() : PaneletFrame(nullptr, wxID_ANY, "Frames", wxPoint(0, 0), wxSize(900, 700)) {
@@ -84,13 +115,17 @@ class FrameWndTest : public ::testing::Test {
       factory.set_window_maker(type, [](int t, int id) -> PaneletPtr {
         return std::make_shared<CWndPanel<CodeWnd>>(t, id);
       });
+    factory.set_window_maker(11, [](int t, int id) -> PaneletPtr {
+      return std::make_shared<CWndPanel<GridWnd>>(t, id);
+    });
   }
   void TearDown() override {
     for (auto* host : {first.get(), second.get()})
       if (host) host->Destroy();
     gui::Flush();
     PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
-    for (int type : {0, 1, 3, 5, 6, 8, 14, 15, 16, 17, 19, 32}) factory.set_window_maker(type, {});
+    for (int type : {0, 1, 3, 5, 6, 8, 11, 14, 15, 16, 17, 19, 31, 32})
+      factory.set_window_maker(type, {});
     kit::ResourceBundle::SetCurrent(nullptr);
   }
   static HostFrame* Show() {
@@ -193,6 +228,47 @@ TEST_F(FrameWndTest, AStockFrameComesBackFromTheLayoutWithItsPanelsAndCode) {
   EXPECT_EQ(restored->current_code(), "O39.SI");
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*second, "stock_frame_restored").empty());
+}
+
+// The power chart frame at its default size: the grids in the column beside
+// the chart show every column whole (the docking kept the column to a third
+// of the frame, and the time and sales' Total sat past its right edge).
+// With the custom-script right the linked charts take the middle and the
+// time and sales stands in the column; without it the time and sales takes
+// the middle and the quote movements stand in the column.
+TEST_F(FrameWndTest, ThePowerChartFramesSideColumnShowsItsGridsColumnsWhole) {
+  PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
+  for (int type : {3, 31})
+    factory.set_window_maker(type, [](int t, int id) -> PaneletPtr {
+      return std::make_shared<CWndPanel<GridWnd>>(t, id);
+    });
+  for (const char* features : {"00000000001", "0000000000001"}) {
+    SCOPED_TRACE(features);
+    UserPrivileges::instance().SetPrivileges(features, "", "");
+    first = Show();
+    PaneletPtr panelet = factory.create_panelet(32, 0x2, 109003);
+    first->add_panelet(panelet, kit::DockDirection::Right);
+    panelet->show(true);
+    wxWindow* floating = first->get_docking_pane_manager()->FloatPane(109003, {40, 40, 740, 520});
+    ASSERT_NE(floating, nullptr);
+    gui::Flush();
+    auto* frame = panelet->nested_container();
+    ASSERT_NE(frame, nullptr);
+    int grids = 0;
+    for (const PaneletPtr& p : frame->panelets()) {
+      auto* window = dynamic_cast<GridWnd*>(p->get_wnd());
+      if (!window || !window->IsShownOnScreen()) continue;
+      ++grids;
+      EXPECT_GE(window->grid->GetSize().GetWidth(), window->grid->GetWholeColumnsWidth())
+          << "type " << p->get_type();
+    }
+    EXPECT_EQ(grids, 2);
+    EXPECT_FALSE(gui::SaveScreenshot(*floating, std::string("power_chart_frame") +
+                                                 (features[10] == '1' ? "_linked" : "")).empty());
+    first->Destroy();
+    gui::Flush();
+  }
+  UserPrivileges::instance().SetPrivileges("", "", "");
 }
 
 // A road run's command to a stock frame runs from the loop, as the user's

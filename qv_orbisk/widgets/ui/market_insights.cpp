@@ -1,7 +1,6 @@
 #include "qv_orbisk/widgets/ui/market_insights.h"
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -148,11 +147,10 @@ bool MarketInsights::SetSentiment(int big_players, int retail) {
 void MarketInsights::Render(kit::Canvas& canvas) {
   const wxSize c = GetClientSize();
   canvas.FillRect(wxRect(c), colorref_to_colour(get_theme_color(19)));
-  const double k = std::sqrt(static_cast<double>(c.x) * c.y / 156348.0);
-  const int f16 = static_cast<int>(16 * k), f20 = static_cast<int>(20 * k),
-            f13 = static_cast<int>(13 * k), icon = static_cast<int>(70 * k);
+  const insights::InsightMetrics m = insights::metrics_for_size(c.x, c.y);
+  const int f16 = m.body, f20 = m.title, f13 = m.note, icon = m.icon;
   const int x = icon + 5;
-  int y = static_cast<int>(25 * k);
+  int y = f20 + 5;
   DrawTransparentBitmap(canvas, 0, y, icon, kBigPlayerPicture);
   y += DrawTextBlock(canvas, f20, x, y, kTitleColor, "*Big players", 5) + f16;
   int h = DrawTextBlock(canvas, f16, x, y, 0, insights::sentiment_text(big_), 5);
