@@ -100,6 +100,18 @@ void FillMenu(wxMenu& menu, const CaptionMenu& entries) {
   }
 }
 
+std::vector<const kit::ReportControl*> GridsIn(const wxWindow* window) {
+  std::vector<const kit::ReportControl*> grids;
+  if (!window) return grids;
+  if (const auto* grid = dynamic_cast<const kit::ReportControl*>(window)) {
+    grids.push_back(grid);
+    return grids;
+  }
+  for (const wxWindow* child : window->GetChildren())
+    for (const kit::ReportControl* grid : GridsIn(child)) grids.push_back(grid);
+  return grids;
+}
+
 qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
                                          const PaneletContainer& frame, const int& queued_commands,
                                          std::function<bool(int id)> command,
@@ -141,6 +153,16 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
   // A grid of stock frames reads as the codes were given: from the top left,
   // row by row (each cell right of the one before, or first of a row below).
   auto fault = [&frame]() -> std::string {
+    // The power chart frame's grids show their columns whole (the column
+    // beside the chart put the time and sales' Total past its edge).
+    if (dynamic_cast<const CPowerChartFrame*>(&frame)) {
+      for (const PaneletPtr& panelet : frame.panelets())
+        for (const kit::ReportControl* grid : GridsIn(panelet ? panelet->get_wnd() : nullptr))
+          if (grid->IsShownOnScreen() && grid->GetSize().GetWidth() < grid->GetWholeColumnsWidth())
+            return "the grid of panel type " + std::to_string(panelet->get_type()) + " is " +
+                   std::to_string(grid->GetSize().GetWidth()) + " px wide, its columns need " +
+                   std::to_string(grid->GetWholeColumnsWidth()) + ": the last ones are cut";
+    }
     std::vector<std::pair<wxPoint, std::string>> cells;
     for (const PaneletPtr& panelet : frame.panelets()) {
       const auto* cell = dynamic_cast<const GeneralStockFrame*>(panelet->nested_container());
@@ -219,12 +241,9 @@ namespace {
 // The width the widest report grid in `window` (or below it) needs to show
 // its columns whole; 0 without one.
 int WholeGridWidth(const wxWindow* window) {
-  if (!window) return 0;
-  if (const auto* grid = dynamic_cast<const kit::ReportControl*>(window))
-    return grid->GetWholeColumnsWidth();
   int widest = 0;
-  for (const wxWindow* child : window->GetChildren())
-    widest = std::max(widest, WholeGridWidth(child));
+  for (const kit::ReportControl* grid : frame_wnd_detail::GridsIn(window))
+    widest = std::max(widest, grid->GetWholeColumnsWidth());
   return widest;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <wx/panel.h>
 
@@ -20,6 +21,7 @@
 
 namespace kit {
 class CommandBars;
+class ReportControl;
 }
 
 // What the frame windows share that needs no frame class.
@@ -63,6 +65,9 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
                                          const PaneletContainer& frame, const int& queued_commands,
                                          std::function<bool(int id)> command,
                                          std::function<bool(const std::string& text)> type);
+
+// The report grids in `window` or below it.
+std::vector<const kit::ReportControl*> GridsIn(const wxWindow* window);
 
 // A code typed into a stock frame's caption as its in-place search hands the
 // user's choice on; false when the frame has no caption or the caption did
