@@ -409,6 +409,26 @@ void ReportCtrlBase::on_listening_ends() {
   for (std::size_t q = queue_head_; unread_inserts_ > 0 && q < queue_end_; ++q) {
     if (queue_[q].source) CopyInsertedRows(queue_[q]);
   }
+  listened_ = nullptr;
+}
+
+void ReportCtrlBase::on_listening_starts(const ReportDataModel& model) {
+  listened_ = &model;
+  TakeListenedRows();
+}
+
+void ReportCtrlBase::TakeListenedRows() {
+  if (!listened_ || listened_->row_count() == 0 || !backend_.HasWindow()) return;
+  // What waits is applied first, so that the records counted are all there
+  // are.
+  OnApplyDataChanges();
+  const auto columns = static_cast<std::uint32_t>(std::max(listened_->column_count(), 0));
+  ReportDataModel::Changes changes;
+  if (const int held = backend_.GetRecordCount(); held > 0)
+    changes.push_back({ReportChangeRecord::kRemove, 0, static_cast<std::uint32_t>(held), 0, columns});
+  changes.push_back({ReportChangeRecord::kInsert, 0,
+                     static_cast<std::uint32_t>(listened_->row_count()), 0, columns});
+  on_data_changed(*listened_, changes);
 }
 
 ReportCtrlBase::ChangeQueueEntry& ReportCtrlBase::NextQueueEntry() {

@@ -415,6 +415,15 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // about to write their cells to keep the cells' values.
   void on_data_changing(const ReportDataModel& model, const ReportChangeRecord& change) override;
   void on_listening_ends() override;
+  // A grid that joins a model holding rows shows them (in place of any
+  // records it held), as one change applied at the next message 4850.
+  void on_listening_starts(const ReportDataModel& model) override;
+  // The model the grid listens to, null for none.
+  const ReportDataModel* GetListenedModel() const { return listened_; }
+  // The rows of the model listened to, in place of the records the grid
+  // holds: for a grid whose window came after it joined its model (its
+  // changes until then were not queued). Nothing without a window or rows.
+  void TakeListenedRows();
   void OnDataChanged(const ReportDataModel& model, const ReportDataModel::Changes& changes) {
     on_data_changed(model, changes);
   }
@@ -549,6 +558,7 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   std::size_t queue_end_ = 0;
   // How many queued inserts are still to be read from their model.
   std::size_t unread_inserts_ = 0;
+  const ReportDataModel* listened_ = nullptr;
   // Columns whose summary failed in the current computation, and those
   // whose failure was already logged.
   std::vector<bool> summary_failed_;

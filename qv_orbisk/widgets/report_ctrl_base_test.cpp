@@ -502,6 +502,44 @@ TEST_F(ReportCtrlBaseTest, ChangesWithoutAWindowAreNotQueued) {
   EXPECT_EQ(backend.PendingMessageCount(), 0u);
 }
 
+// A grid linked to a model that holds rows already (a view opened after its
+// data came) shows them at once, not an empty list until the next change;
+// one that joins another model shows that model's rows instead of its own.
+TEST_F(ReportCtrlBaseTest, AGridThatJoinsAModelHoldingRowsShowsItsRows) {
+  Fill(2);
+  ReportDataModel held{kColumns};
+  const std::vector<Row> rows = {MakeRow(7), MakeRow(8), MakeRow(9)};
+  held.set_rows(rows.begin(), rows.end(), false);
+  held.add_listener(&ctrl);
+  EXPECT_FALSE(model.listeners().contains(&ctrl));
+  RunLoop();
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"row7", "row8", "row9"}));
+  // Its later changes follow as ever; linking it again takes nothing twice.
+  held.add_listener(&ctrl);
+  held.insert_row(3, MakeRow(10));
+  RunLoop();
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"row7", "row8", "row9", "row10"}));
+  held.remove_listener(&ctrl);
+  EXPECT_EQ(ctrl.GetListenedModel(), nullptr);
+
+  // Without a window nothing is taken; the window's arrival takes the rows.
+  MemoryRecordBackend later_backend;
+  later_backend.SetHasWindow(false);
+  ReportCtrlBase later{"LaterGrid", later_backend};
+  later.AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), 0, "Name", 80), kAlignLeft,
+                  false);
+  held.add_listener(&later);
+  EXPECT_EQ(later.GetQueuedChangeCount(), 0u);
+  later_backend.SetHasWindow(true);
+  later.TakeListenedRows();
+  later_backend.DeliverMessages([&](unsigned id, std::uintptr_t w, std::intptr_t l) {
+    later.OnWindowMessage(id, w, l);
+  });
+  EXPECT_EQ(later_backend.GetRecordCount(), 4);
+  EXPECT_EQ(later_backend.GetRecord(3).GetItem(0)->GetCaption(), "row10");
+  held.remove_listener(&later);
+}
+
 TEST_F(ReportCtrlBaseTest, ReplayedChangesKeepTheRecordsEqualToTheModel) {
   std::mt19937 random(29);
   Fill(20);

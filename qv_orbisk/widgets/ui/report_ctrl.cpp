@@ -508,6 +508,8 @@ bool ReportCtrl::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSi
   window_backend.Attach(*control);
   Wire();
   RefreshAppearance();
+  // A model joined before the window: none of its rows reached the grid.
+  const ReportDataModel* listened = GetListenedModel();
   bool ok = false;
   try {
     ok = OnInitControl();
@@ -519,6 +521,7 @@ bool ReportCtrl::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSi
     control->Destroy();
     return false;
   }
+  if (listened && listened == GetListenedModel()) TakeListenedRows();
   return true;
 }
 
