@@ -3,9 +3,24 @@
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/stock_summary_view.h"
 #include "qv_orbisk/panels/panelet_frames.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+
+namespace {
+
+// The first window below `root` of the type that `accept` takes.
+template <class T, class Accept>
+T* FindBelow(wxWindow& root, const Accept& accept) {
+  for (wxWindow* child : root.GetChildren()) {
+    if (auto* found = dynamic_cast<T*>(child); found && accept(*found)) return found;
+    if (T* found = FindBelow<T>(*child, accept)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 SmokeDockedTemplate::SmokeDockedTemplate(COrbiskMainFrame& frame, std::chrono::seconds limit)
     : frame_(frame), deadline_(std::chrono::steady_clock::now() + limit) {}
@@ -78,8 +93,32 @@ SmokeDockedTemplate::State SmokeDockedTemplate::Check() {
         return Fail("the docked stock frame shows " + (shown.empty() ? "no code" : shown) +
                     " after its template, not " + picked_ + " double-clicked in the list");
       }
+      followed_ = std::chrono::steady_clock::now();
+      step_ = Step::kFilled;
+      return State::kWaiting;
+    }
+    case Step::kFilled: {
+      // Its panels show the code's price and trades as the data cache hands
+      // them what it holds, at its next tick: the picture shows them filled.
+      wxWindow* window = docked->get_wnd();
+      const CStockSummaryViewBase* price =
+          window ? FindBelow<CStockSummaryViewBase>(*window, [](auto&) { return true; }) : nullptr;
+      const kit::ReportControl* trades =
+          window ? FindBelow<kit::ReportControl>(
+                       *window, [](const kit::ReportControl& c) { return c.GetLabel() == "Time & Sales"; })
+                 : nullptr;
+      const bool priced = price && price->has_values();
+      const bool traded = trades && trades->GetRecordCount() > 0;
+      if (!priced || !traded) {
+        if (!late) return State::kWaiting;
+        return Fail("the docked stock frame shows " + picked_ + " without " +
+                    (priced ? "trades in its Time & Sales" : "its price line"));
+      }
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - followed_);
       report_ = "docked stock frame: template \"" + std::string(kTemplateName) +
-                "\" applied, follows " + picked_ + " from the list";
+                "\" applied, follows " + picked_ + " from the list, priced with its trades after " +
+                std::to_string(waited.count()) + " ms";
       step_ = Step::kDone;
       return State::kFollowed;
     }
