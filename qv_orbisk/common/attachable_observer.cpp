@@ -5,6 +5,7 @@ namespace qv2 {
 void AttachableObserver::attach_code(const std::string& code) {
   if (code.empty()) return;
   if (!detached_ && code == code_) return;
+  if (!accepts_code(code)) return;
   // The argument may be this observer's own code (or another's that changes
   // while we run): work on a copy.
   std::string next = code;

@@ -21,8 +21,9 @@ class AttachableObserver {
   virtual ~AttachableObserver() = default;
 
   // Switches to a code: an empty code changes nothing, the code already shown
-  // changes nothing; otherwise the current code is left first. When attach()
-  // throws, the observer stays detached with an empty code.
+  // changes nothing, nor does one the observer refuses; otherwise the current
+  // code is left first. When attach() throws, the observer stays detached
+  // with an empty code.
   void attach_code(const std::string& code);
   // Stops showing the current code; the code is empty afterwards.
   void detach_code();
@@ -42,6 +43,10 @@ class AttachableObserver {
   virtual void detach() = 0;
   virtual void on_before_attach(const std::string& /*code*/) {}
   virtual void on_after_detach() {}
+  // Whether the observer can show the code at all: one it cannot (a chart
+  // of a market the user has no right to) is never taken, so that the code,
+  // and what follows it (a pane's caption), stay as they were.
+  virtual bool accepts_code(const std::string& /*code*/) const { return true; }
 
   // For adapters that leave their code on their own (in their destructor).
   void forget_code() noexcept {

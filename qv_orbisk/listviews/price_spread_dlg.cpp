@@ -14,6 +14,7 @@
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/common/ui/dialog_exchange.h"
+#include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/portfolio/broker_base.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
@@ -145,6 +146,17 @@ bool CPriceSpreadDlg::Create(wxWindow* parent) {
                          this});
   Layout();
   Fit();
+  // The toolkit measures the broker box's margins whole only once it is on
+  // the screen: the box is fitted to its names again then.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (!event.IsShown()) return;
+    const int before = broker_combo_->GetMinSize().x;
+    fit_choice_texts(*broker_combo_);
+    if (broker_combo_->GetMinSize().x == before) return;
+    Layout();
+    Fit();
+  });
   // The first record with a price gives the one snapshot.
   attach_code(position_.code);
   return true;
@@ -176,6 +188,8 @@ void CPriceSpreadDlg::FillBrokerCombo() {
   }
   if (chosen < 0) chosen = flagged >= 0 ? flagged : 0;
   if (broker_combo_->GetCount() > 0) broker_combo_->SetSelection(chosen);
+  // A broker's whole name ("Lion City Securities") shows in the box.
+  fit_choice_texts(*broker_combo_);
 }
 
 bool CPriceSpreadDlg::Exchange(bool saving) {

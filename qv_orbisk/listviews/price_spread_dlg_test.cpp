@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
@@ -199,6 +201,27 @@ TEST_F(PriceSpreadTest, TheAlertButtonFollowsTheFocusedRowAndMakesTheAlert) {
   EXPECT_EQ(alerts_[1].code, kCode);
   EXPECT_DOUBLE_EQ(alerts_[1].price, 2.0);
   EXPECT_EQ(alerts_[1].note, "Take Profit Alert");
+}
+
+// The broker box holds its longest broker's whole name, not the first
+// letters the layout's width leaves ("Lion City Secur").
+TEST_F(PriceSpreadTest, TheBrokerBoxShowsItsLongestBrokersWholeName) {
+  data_module::BrokerSettingRecord broker;
+  broker.id = 91;
+  broker.name = "Lion City Securities Holdings";
+  broker.country = "SG";
+  std::deque<data_module::BrokerSettingRecord> rows{broker};
+  BrokerManager::GetInstance().on_records(rows.begin(), rows.end(), data_module::kNewRecords);
+  CPriceSpreadDlg* dialog = Open();
+  ASSERT_TRUE(dialog);
+  auto& box = *dynamic_cast<wxComboBox*>(dialog->FindWindow(CPriceSpreadDlg::kBrokerCombo));
+  ASSERT_GT(box.GetCount(), 0u);
+  int widest = 0;
+  for (unsigned i = 0; i < box.GetCount(); ++i)
+    widest = std::max(widest, box.GetTextExtent(box.GetString(i)).x);
+  EXPECT_GE(box.GetSize().x, box.GetSizeFromTextSize(widest).x);
+  gui::SaveScreenshot(*dialog, "price_spread_broker_box");
+  BrokerManager::GetInstance().on_records(rows.begin(), rows.end(), data_module::kRecordDeleted);
 }
 
 }  // namespace

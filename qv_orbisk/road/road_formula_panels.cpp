@@ -293,6 +293,11 @@ RoadFormulaPanels::State RoadFormulaPanels::StepCompare(CChartProFrame& frame) {
                       std::to_string(rows.ItemCount()) + " rows)");
         return State::kWaiting;
       }
+      // The row names the counter as a user reads it, never by the
+      // formula call that draws it.
+      if (rows.Rows()[1].formula &&
+          rows.Rows()[1].text.starts_with(rows.Rows()[1].formula->GetName() + "("))
+        return Fail("the compared counter's row reads \"" + rows.Rows()[1].text + "\"");
       panel->List().SetSelection(1);
       panel->Model().Rows().OnSelChange(1);
       panel->Sync();

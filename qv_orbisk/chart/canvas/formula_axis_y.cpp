@@ -158,14 +158,28 @@ std::vector<FormulaAxisY::PlacedTick> FormulaAxisY::PlaceTicks(float textHeight)
   for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
     const float y = ValueToY(inverseDisplay_(*it));
     const float labelY = y - textHeight / 2;
-    if (!(labelY >= rect_.Y && labelY < rect_.GetBottom())) continue;
+    // Half a label over the pane's edge is cut by the next pane.
+    if (!(labelY >= rect_.Y && labelY + textHeight <= rect_.GetBottom())) continue;
     if (!placed.empty() && placed.back().y == y) continue;
     placed.push_back({*it, y});
   }
   return placed;
 }
 
-void FormulaAxisY::Draw(PanePainter& painter, const RectF& plot) {
+std::vector<FormulaAxisY::PlacedTick> FormulaAxisY::LabelledTicks(
+    float textHeight, const std::vector<PlacedBox>& boxes) const {
+  std::vector<PlacedTick> ticks = PlaceTicks(textHeight);
+  std::erase_if(ticks, [&](const PlacedTick& tick) {
+    const float top = tick.y - textHeight / 2, bottom = top + textHeight;
+    return std::any_of(boxes.begin(), boxes.end(), [&](const PlacedBox& box) {
+      return top < box.top + box.height && box.top < bottom;
+    });
+  });
+  return ticks;
+}
+
+void FormulaAxisY::Draw(PanePainter& painter, const RectF& plot,
+                        const std::vector<PlacedBox>& boxes) {
   kit::Canvas& canvas = painter.Canvas();
   HighSpeedDrawing speed(canvas);
   const float textHeight = painter.MeasureText("A").Height;
@@ -177,7 +191,7 @@ void FormulaAxisY::Draw(PanePainter& painter, const RectF& plot) {
     const int y = to_pixel(tick.y);
     canvas.Line({to_pixel(rect_.X), y}, {to_pixel(rect_.X + tickLength_), y});
   }
-  for (const PlacedTick& tick : placed) {
+  for (const PlacedTick& tick : boxes.empty() ? placed : LabelledTicks(textHeight, boxes)) {
     painter.DrawText(FormatValue(precision_, tick.value),
                      {rect_.X + tickLength_ + 1, tick.y - textHeight / 2}, theme.LabelColor);
   }
@@ -197,7 +211,7 @@ std::string FormulaAxisY::BoxText(PanePainter& painter, double value) const {
   std::string text = FormatValue(precision, display_(value));
   // The text starts a pixel into the box and keeps a pixel before its end.
   const float room = BoxWidth() - 2;
-  while (precision > 0 && painter.MeasureText(text).Width > room) {
+  while (precision > -2 && painter.MeasureText(text).Width > room) {
     text = FormatValue(--precision, display_(value));
   }
   return text;
@@ -248,21 +262,31 @@ std::vector<float> FormulaAxisY::SpreadApart(const std::vector<float>& tops, flo
   return placed;
 }
 
-void FormulaAxisY::DrawValueBoxes(PanePainter& painter, const std::vector<ValueBox>& boxes) const {
-  std::vector<std::string> texts;
+std::vector<FormulaAxisY::PlacedBox> FormulaAxisY::PlaceValueBoxes(
+    PanePainter& painter, const std::vector<ValueBox>& boxes) const {
+  std::vector<PlacedBox> placed;
   std::vector<float> tops;
-  std::vector<ArgbColor> fills;
   float height = 0;
   for (const ValueBox& b : boxes) {
     const float y = ValueToY(b.value);
     if (std::isnan(y)) continue;
-    texts.push_back(BoxText(painter, b.value));
-    height = std::max(height, painter.MeasureText(texts.back()).Height);
+    PlacedBox box;
+    box.text = BoxText(painter, b.value);
+    box.fill = b.fill;
+    height = std::max(height, painter.MeasureText(box.text).Height);
     tops.push_back(y);
-    fills.push_back(b.fill);
+    placed.push_back(std::move(box));
   }
   for (float& t : tops) t -= height / 2;
-  const std::vector<float> placed = SpreadApart(tops, height, rect_.Y, rect_.GetBottom());
-  for (std::size_t i = 0; i < placed.size(); ++i)
-    DrawBox(painter, texts[i], placed[i], height, fills[i]);
+  tops = SpreadApart(tops, height, rect_.Y, rect_.GetBottom());
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    placed[i].top = tops[i];
+    placed[i].height = height;
+  }
+  return placed;
+}
+
+void FormulaAxisY::DrawPlacedBoxes(PanePainter& painter,
+                                   const std::vector<PlacedBox>& boxes) const {
+  for (const PlacedBox& box : boxes) DrawBox(painter, box.text, box.top, box.height, box.fill);
 }

@@ -99,10 +99,9 @@ class FormulaAxisY {
     double value = 0;
     float y = 0;
   };
-  // The ticks drawn, largest first: those whose label fits the axis, each at
-  // a y of its own.
+  // The ticks drawn, largest first: those whose label lies whole within the
+  // axis's height, each at a y of its own.
   std::vector<PlacedTick> PlaceTicks(float textHeight) const;
-  void Draw(PanePainter& painter, const RectF& plot);
   // The value's box on the axis at its y (kept within the axis), in the
   // fill, its text as precise as fits the box.
   void DrawCursorLabel(PanePainter& painter, double value, ArgbColor fill) const;
@@ -112,7 +111,27 @@ class FormulaAxisY {
     double value = 0;
     ArgbColor fill = 0;
   };
-  void DrawValueBoxes(PanePainter& painter, const std::vector<ValueBox>& boxes) const;
+  // A value's box as laid out: its text, as precise as fits the box, and
+  // where it stands.
+  struct PlacedBox {
+    std::string text;
+    float top = 0, height = 0;
+    ArgbColor fill = 0;
+  };
+  std::vector<PlacedBox> PlaceValueBoxes(PanePainter& painter,
+                                         const std::vector<ValueBox>& boxes) const;
+  void DrawPlacedBoxes(PanePainter& painter, const std::vector<PlacedBox>& boxes) const;
+  void DrawValueBoxes(PanePainter& painter, const std::vector<ValueBox>& boxes) const {
+    DrawPlacedBoxes(painter, PlaceValueBoxes(painter, boxes));
+  }
+  // The ticks whose labels are written: those of PlaceTicks that no value
+  // box covers even in part (the box tells the value there, and a label
+  // half under it reads as another number).
+  std::vector<PlacedTick> LabelledTicks(float textHeight,
+                                        const std::vector<PlacedBox>& boxes) const;
+  // The tick marks, their labels (clear of the boxes about to be drawn) and
+  // the grid lines across the plot.
+  void Draw(PanePainter& painter, const RectF& plot, const std::vector<PlacedBox>& boxes = {});
   // The tops of boxes `height` high wanted at `tops`, moved as little as
   // they must so that none overlaps another and all lie within top ..
   // bottom where they fit, each keeping its place in the order from the
@@ -165,7 +184,8 @@ class FormulaAxisY {
   }
   void Rescale();
   // The text of a value's box: at the precision the value reads exactly,
-  // fewer decimals where that is wider than the box.
+  // fewer decimals where that is wider than the box, and thousands ("K")
+  // or millions ("M") where even the whole number is.
   std::string BoxText(PanePainter& painter, double value) const;
   float BoxWidth() const;
   void DrawBox(PanePainter& painter, const std::string& text, float top, float height,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "qv_orbisk/chart/canvas/chart_canvas_fixture.h"
@@ -151,7 +153,8 @@ TEST(FormulaAxisYTest, TicksAtOneYAreDrawnOnce) {
   const auto placed = axis.PlaceTicks(15);
   std::vector<double> values;
   for (const auto& t : placed) values.push_back(t.value);
-  EXPECT_EQ(values, (std::vector<double>{40, 20, 0}));
+  // (0, at the pane's bottom edge, would show half a label.)
+  EXPECT_EQ(values, (std::vector<double>{40, 20}));
   // A label that would start above the axis is left out.
   FormulaAxisY top = MakeAxis(FormulaAxisY::kLinear, 0, 100);
   top.SetRect(300, 0, 50, 113);
@@ -246,6 +249,90 @@ TEST(FormulaAxisYTest, ValueBoxesKeepTheirTextsWhole) {
   EXPECT_GT(qv::testing::CountColour(shot, green, *wxWHITE), 5);
   EXPECT_GT(qv::testing::CountColour(shot, yellow, wxColour(0xFF, 0xFF, 0)), 50);
   EXPECT_GT(qv::testing::CountColour(shot, yellow, *wxBLACK), 5);
+}
+
+// What the value axis writes reads whole: no tick label is cut at the
+// pane's edge or half hidden under a value box (the last price's tag, the
+// outputs' boxes of a volume or MACD pane), and no box's text runs past the
+// box, a volume of millions included.
+TEST(FormulaAxisYTest, LabelsAndValueBoxesReadWhole) {
+  struct Case {
+    const char* what;
+    double lo, hi;
+    float height;
+    std::vector<double> boxes;
+  } cases[] = {
+      {"the last price just under the top tick", 0.52, 0.97, 330, {0.948}},
+      {"the last price between two ticks", 0.52, 0.97, 330, {0.895}},
+      {"a volume pane's two boxes", 0, 65000, 110, {13754.46, 2009.8}},
+      {"a volume of millions", 0, 3e7, 110, {12345678}},
+      {"a MACD pane's three close values", -0.021, 0.034, 160, {0.0123, 0.0118, 0.0009}},
+      {"a tick at the pane's bottom", 0, 100, 113, {}},
+  };
+  auto theme = qv::testing::ProbeTheme();
+  theme->GridMode = 0;
+  // The chart's own font, and the axis as wide as it makes it.
+  theme->SetLogFont(theme->GetLogFont());
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++n;
+    FormulaAxisY axis(theme);
+    axis.SetRect(300, 0, theme->ValueAxisWidth, c.height);
+    axis.SetRange(c.lo, c.hi);
+    std::vector<FormulaAxisY::ValueBox> values;
+    for (double v : c.boxes) values.push_back({v, 0xFFFFFF00});  // yellow: black text
+    std::vector<FormulaAxisY::PlacedBox> boxes;
+    float textHeight = 0;
+    // Below the axis a white strip, where a label cut at the bottom would
+    // run on.
+    const auto image =
+        qv::testing::DrawPane({420, static_cast<int>(c.height) + 20}, theme, [&](PanePainter& p) {
+          textHeight = p.MeasureText("A").Height;
+          boxes = axis.PlaceValueBoxes(p, values);
+          axis.Draw(p, {0, 0, 300, c.height}, boxes);
+          axis.DrawPlacedBoxes(p, boxes);
+        });
+    qv::testing::gui::SaveImage(image.Image(), "value_axis_whole_labels_" + std::to_string(n));
+    const wxImage shot = image.Image();
+    const int labels = 304;  // the axis x, the tick and a pixel
+    const int boxEnd = to_pixel(300 + 3 + theme->ValueAxisWidth - 4);
+    ASSERT_LT(boxEnd, 420);
+    // Under the axis nothing is written.
+    EXPECT_EQ(qv::testing::CountColour(shot, {labels, static_cast<int>(c.height) + 1, 116, 18},
+                                       *wxBLACK),
+              0);
+    const std::vector<FormulaAxisY::PlacedTick> ticks = axis.PlaceTicks(textHeight);
+    int written = 0;
+    for (const FormulaAxisY::PlacedTick& tick : ticks) {
+      const int top = to_pixel(tick.y - textHeight / 2);
+      const int bottom = to_pixel(tick.y + textHeight / 2);
+      EXPECT_GE(top, 0) << tick.value;
+      EXPECT_LE(bottom, static_cast<int>(c.height)) << tick.value;
+      // The rows of the label that no box covers: a label either shows
+      // whole or not at all.
+      int covered = 0, bare = 0;
+      for (int y = top; y < bottom; ++y) {
+        const bool under = std::any_of(boxes.begin(), boxes.end(), [&](const auto& b) {
+          return y >= to_pixel(b.top) - 1 && y <= to_pixel(b.top + b.height);
+        });
+        (under ? covered : bare) +=
+            qv::testing::CountColour(shot, {labels, y, boxEnd - labels, 1}, *wxBLACK) > 0 ? 1 : 0;
+      }
+      if (covered > 0) {
+        EXPECT_EQ(bare, 0) << "the label of " << tick.value << " is half under a box";
+      } else if (bare > 0) {
+        ++written;
+      }
+    }
+    EXPECT_GE(written, 2);
+    for (const FormulaAxisY::PlacedBox& box : boxes) {
+      EXPECT_GE(box.top, 0) << box.text;
+      EXPECT_LE(box.top + box.height, c.height) << box.text;
+      const wxRect rows{boxEnd, to_pixel(box.top), 420 - boxEnd, to_pixel(box.height)};
+      EXPECT_EQ(qv::testing::CountColour(shot, rows, *wxBLACK), 0) << box.text << " runs on";
+    }
+  }
 }
 
 }  // namespace

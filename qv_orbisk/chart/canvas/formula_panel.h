@@ -126,7 +126,10 @@ class FormulaPanel : public PaneGeometry,
   // snapped point is used when either coordinate is a number.
   void DrawOverlay(PanePainter& painter, PointF mouse, PointF snapped, int market);
   void DrawCloseBox(PanePainter& painter) const;
-  void DrawValueMarkers(PanePainter& painter) const;
+  // The boxes of the outputs' last values on the value axis, laid out
+  // together so that close values all read; drawn over the axis's labels,
+  // which leave their room.
+  std::vector<FormulaAxisY::PlacedBox> PlaceValueMarkers(PanePainter& painter) const;
   std::deque<CaptionItem> GetCaptionItems() const { return captionItems_; }
 
   // The pane's formulas under "Formula" and its "Closeable" flag; loading

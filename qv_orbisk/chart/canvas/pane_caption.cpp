@@ -165,10 +165,11 @@ std::vector<CaptionEntry> caption_entries(const FormulaPanel& pane, int bar, int
 void FormulaPanel::Draw(PanePainter& painter) {
   DrawCloseBox(painter);
   const RectF& plot = GetPlotRect();
+  const std::vector<FormulaAxisY::PlacedBox> boxes = PlaceValueMarkers(painter);
   AxisX().Draw(painter, plot);
-  AxisY().Draw(painter, plot);
+  AxisY().Draw(painter, plot, boxes);
   draw_pane_outputs(painter, *this);
-  DrawValueMarkers(painter);
+  AxisY().DrawPlacedBoxes(painter, boxes);
 }
 
 void FormulaPanel::DrawOverlay(PanePainter& painter, PointF mouse, PointF snapped, int market) {
@@ -298,12 +299,10 @@ void FormulaPanel::DrawCloseBox(PanePainter& painter) const {
   canvas.Rectangle(to_pixel(RectF{left, top, kCloseBoxSize, kCloseBoxSize}));
 }
 
-void FormulaPanel::DrawValueMarkers(PanePainter& painter) const {
+std::vector<FormulaAxisY::PlacedBox> FormulaPanel::PlaceValueMarkers(PanePainter& painter) const {
   const ChartTheme& theme = *GetTheme();
   const int end = GetFirstBar() + GetBarShown();
-  if (end < 1 || theme.ValueMarkerMode == 2) return;
-  // The boxes of one pane are laid out together, so that close values all
-  // read.
+  if (end < 1 || theme.ValueMarkerMode == 2) return {};
   thread_local std::vector<FormulaAxisY::ValueBox> boxes;
   boxes.clear();
   for (const auto& out : GetDrawnOutputs()) {
@@ -317,5 +316,5 @@ void FormulaPanel::DrawValueMarkers(PanePainter& painter) const {
       v = GetBarShown() == 0 ? std::nan("") : at(&static_cast<const std::vector<double>&>(o.values), end - 1);
     if (!std::isnan(v)) boxes.push_back({v, o.visualAttribute.color.argb});
   }
-  AxisY().DrawValueBoxes(painter, boxes);
+  return AxisY().PlaceValueBoxes(painter, boxes);
 }

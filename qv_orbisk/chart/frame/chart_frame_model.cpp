@@ -194,14 +194,19 @@ std::string ChartFrameModel::GetPeriodCaption() const {
 
 // --- instrument and loading -------------------------------------------------
 
+bool ChartFrameModel::AcceptsSymbol(const std::string& code) const {
+  if (code.empty()) return false;
+  const int market = qv::market_of_instrument(code);
+  if (services_.canAccessMarket(market)) return true;
+  // The two home markets stay open to holders of the real-time right of the
+  // combined market.
+  return (market == 0 || market == 1) && services_.marketBit(5, 0);
+}
+
 void ChartFrameModel::SetSymbol(const std::string& code) {
   if (!provider_ || code.empty() || code == provider_->GetText(DataProvider::kCode)) return;
+  if (!AcceptsSymbol(code)) return;
   const int market = qv::market_of_instrument(code);
-  if (!services_.canAccessMarket(market)) {
-    // The two home markets stay open to holders of the real-time right of
-    // the combined market.
-    if (!((market == 0 || market == 1) && services_.marketBit(5, 0))) return;
-  }
   OfferToSaveStudies();
   symbol_ = code;
   if (services_.marketBit(market, 2) || services_.marketBit(market, 4)) {

@@ -137,6 +137,9 @@ class ChartFrameModel : public SerializableUI,
   void PostInstallPanes();
 
   // --- instrument and loading ---
+  // Whether the user's rights let the chart show the code; SetSymbol leaves
+  // the chart as it is for any other.
+  bool AcceptsSymbol(const std::string& code) const;
   void SetSymbol(const std::string& code);
   void LoadSymbol(const std::string& symbol, const ChartDuration& duration);
   void LoadSymbolCycle(const std::string& symbol, const DataCycle& cycle,

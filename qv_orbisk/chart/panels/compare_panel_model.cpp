@@ -5,6 +5,7 @@
 #include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/panels/tool_panel_constants.h"
 #include "qv_orbisk/formula/builtin_attributes.h"
+#include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/widgets/property_values.h"
@@ -24,10 +25,18 @@ std::string CompInstanceRows::GetRowText(const PanePtr& pane, const FormulaPtr& 
   const auto& objects = outputs.front()->attributeObjects;
   const auto it = objects.find(attribute_object::kInstrumentName);
   const auto* text = it == objects.end() ? nullptr : std::any_cast<std::string>(&it->second);
+  if (text && !text->empty()) return *text;
   // A series that does not carry its instrument's name (another
-  // instrument's close read by a script) is named by its call, which holds
-  // the code: a row is never blank.
-  return text && !text->empty() ? *text : formula->GetDescription();
+  // instrument's close read by a script, as a comparison is) is named by
+  // the instrument it was read from, its code while its name is not known;
+  // only a series of no known instrument by its call: a row is never blank.
+  if (const std::shared_ptr<DataProvider>& source = outputs.front()->sourceProvider) {
+    for (const int key : {DataProvider::kName, DataProvider::kCode}) {
+      std::string named = source->GetText(key);
+      if (!named.empty()) return named;
+    }
+  }
+  return formula->GetDescription();
 }
 
 void CompInstanceRows::AnnounceSelection() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/chart/canvas/formula_panel_fixture.h"
 #include "qv_orbisk/chart/panels/indicator_panel_fixture.h"
 #include "qv_orbisk/formula/builtin_attributes.h"
 
@@ -79,11 +80,20 @@ TEST_F(ComparePanelTest, TheMainRowIsFixedAndComparisonsGoAboveTheChooser) {
   EXPECT_TRUE(panel.Rows().IsChooserRow(1));
 
   // Its name comes with the first calculation over the counter's bars; a
-  // series without it is named by its call.
+  // series without it is named by the instrument it was read from (its
+  // code while its name is unknown), one of no known instrument by its call.
   const auto first = Counter("A1");
   outputs[first].front()->attributeObjects.clear();
   panel.AddComparison(main, first);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Own Co", "Compare(A1)", "Dummy"}));
+  auto source = qv::testing::SeriesProvider::FromCloses({1, 2}, "A1.SI");
+  source->texts.erase(DataProvider::kName);
+  outputs[first].front()->sourceProvider = source;
+  panel.Refresh();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Own Co", "A1.SI", "Dummy"}));
+  source->texts[DataProvider::kName] = "A1 HOLDINGS";
+  panel.Refresh();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Own Co", "A1 HOLDINGS", "Dummy"}));
   outputs[first] = {Named("C", "A1 Co")};
   panel.Refresh();
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Own Co", "A1 Co", "Dummy"}));

@@ -479,6 +479,9 @@ class CChartProFrame::FrameModel : public ChartFrameModel {
 };
 
 void CChartProFrame::ChangeSymbol(const std::string& code) {
+  // A code the chart refuses goes nowhere: round the panel's link the
+  // panel's code and caption would take it while the chart stays.
+  if (!AcceptsSymbol(code)) return;
   // Round the panel's link, so that the caption and the panel's observers
   // follow; the link hands the code back to show_code.
   if (panelLink_.change) {

@@ -153,6 +153,12 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   // Linked Charts" command runs OpenLinkedChart.
   virtual void SyncCrosshair(double /*time*/, double /*value*/) {}
   virtual void ChangeSymbol(const std::string& code);
+  // Whether the user's rights let the chart show the code.
+  bool AcceptsSymbol(const std::string& code) const {
+    return model_ && model_->AcceptsSymbol(code);
+  }
+  // What the panel asks before it takes a code for the chart.
+  virtual bool accepts_code(const std::string& code) const { return AcceptsSymbol(code); }
   // The code the panel's link hands back (or a code picked with no panel
   // around the frame): the chart shows it; linked chart frames pass it on
   // through their links.

@@ -31,6 +31,7 @@
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
 #include "kit/wx/task_panel.h"
+#include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/instrument_command_fixture.h"
@@ -340,6 +341,15 @@ class ChartProFrameTest : public qv::testing::ChartFrameTest {
     return frame;
   }
 
+  // The panel as a dynamic chart's pane in the window, showing D05.SI.
+  void ShowDynamicChartOfD05(CChartProPanel& panel) {
+    panel.set_caption("Dynamic Charts");
+    panel.show_window(top, true);
+    ASSERT_TRUE(panel.window());
+    gui::Flush();
+    panel.attach_code("D05.SI");
+  }
+
   wxFrame* top = nullptr;
 };
 
@@ -540,13 +550,10 @@ TEST_F(ChartProFrameTest, ARestartBringsBackTheCodeTheCycleAndTheDrawing) {
 // search box) and a code dropped on it, each with the period of its bars.
 TEST_F(ChartProFrameTest, ThePanelsCaptionFollowsTheChartsCodeAndPeriod) {
   CChartProPanel panel(30, 109006);
-  panel.set_caption("Dynamic Charts");
-  panel.show_window(top, true);
-  ASSERT_TRUE(panel.window());
-  gui::Flush();
+  ShowDynamicChartOfD05(panel);
+  ASSERT_FALSE(HasFatalFailure());
   CChartProFrame& frame = *panel.window();
   const std::string period = " [1 Day]";
-  panel.attach_code("D05.SI");
   EXPECT_EQ(panel.get_caption(), "D05.SI" + period + "--Dynamic Charts");
   frame.PickSymbol("SI0042.SI");
   EXPECT_EQ(frame.GetSymbol(), "SI0042.SI");
@@ -558,6 +565,27 @@ TEST_F(ChartProFrameTest, ThePanelsCaptionFollowsTheChartsCodeAndPeriod) {
   // Another period retitles the pane with the same code.
   frame.Model().OnEditBoxText("CycleEdit", "5MINUTE");
   EXPECT_EQ(panel.get_caption(), "SI0043.SI [5 Minute]--Dynamic Charts");
+}
+
+// A code the user has no right to chart, handed to the panel (a linked
+// caption's, a layout's), picked in the symbol list or dropped, leaves the
+// chart, the panel's code and the pane's caption as they were: none of them
+// takes a code the chart never shows.
+TEST_F(ChartProFrameTest, ACodeTheChartRefusesLeavesThePanelsCodeAndCaption) {
+  CChartProPanel panel(30, 109006);
+  ShowDynamicChartOfD05(panel);
+  ASSERT_FALSE(HasFatalFailure());
+  CChartProFrame& frame = *panel.window();
+  const std::string caption = "D05.SI [1 Day]--Dynamic Charts";
+  ASSERT_EQ(panel.get_caption(), caption);
+  const std::string refused = "HK0009.HK";
+  deniedMarket = qv::market_of_instrument(refused);
+  panel.attach_code(refused);
+  frame.PickSymbol(refused);
+  EXPECT_FALSE(frame.DropText("INSTCODE:" + refused));
+  EXPECT_EQ(frame.GetSymbol(), "D05.SI");
+  EXPECT_EQ(panel.code(), "D05.SI");
+  EXPECT_EQ(panel.get_caption(), caption);
 }
 
 // The studies of a chart are offered when its pane closes, while its window
@@ -1020,6 +1048,49 @@ TEST_F(DrawingPropertiesTest, EditorsSendTheNamesAndNumbersTheDrawingsTake) {
   EXPECT_EQ(period->GetValueAsString(), "-");
   EXPECT_EQ(property_as_int(cycle->GetProperty("Period")), 32767);
   EXPECT_EQ(owner.steps, before + 1);
+}
+
+// A text drawing's "Font" row reads the size the text was typed at in the
+// text dialog, not the toolkit's points of that pixel height ("9" for 14),
+// and a size typed into its "Size" row gives the font the dialog would.
+TEST_F(DrawingPropertiesTest, TheFontRowShowsTheSizeTheTextWasTypedAt) {
+  CDrawObjProperties& page = panel->Properties();
+  const int dpi = top->FromDIP(96);
+  const auto font_of_size = [&](int size) {
+    return ChartFontPtr(std::make_shared<const wxFont>(
+        wxSize(0, CInputTextDlg::HeightOfSize(size, dpi)), wxFONTFAMILY_DEFAULT,
+        wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans"));
+  };
+  const DrawingObjectPtr note = create_drawing_object("Text");
+  note->SetProperty("Text", PropertyValue(std::string("Gap")));
+  // The sizes whose font the toolkit makes exactly that many pixels high
+  // (it makes a pixel height by trying whole point sizes, and may fall a
+  // pixel short).
+  std::vector<int> sizes;
+  for (int size = 8; size <= 36; ++size)
+    if (font_of_size(size)->GetPixelSize().y == CInputTextDlg::HeightOfSize(size, dpi))
+      sizes.push_back(size);
+  ASSERT_GE(sizes.size(), 3u);
+  for (const int size : {sizes.front(), sizes[sizes.size() / 2], sizes.back()}) {
+    SCOPED_TRACE(size);
+    note->SetProperty("Font", PropertyValue(font_of_size(size)));
+    panel->OnObjectAdded(note, false);
+    wxPGProperty* row = page.Row("Font");
+    ASSERT_TRUE(row);
+    ASSERT_GT(row->GetChildCount(), 0u);
+    EXPECT_EQ(row->Item(0)->GetLabel(), "Size");
+    EXPECT_EQ(row->Item(0)->GetValue().GetLong(), size);
+    EXPECT_TRUE(row->GetValueAsString().StartsWith(wxString::Format("%d;", size)))
+        << row->GetValueAsString();
+  }
+  wxPGProperty* row = page.Row("Font");
+  page.Grid().ChangePropertyValue(row->Item(0), 18L);
+  const auto changed = page.ValueOf(row);
+  ASSERT_TRUE(changed);
+  const auto* font = std::get_if<ChartFontPtr>(&changed->second);
+  ASSERT_TRUE(font && *font);
+  EXPECT_EQ((*font)->GetPixelSize().y, font_of_size(18)->GetPixelSize().y);
+  EXPECT_EQ(row->Item(0)->GetValue().GetLong(), 18);
 }
 
 // A text drawing's text is shown and typed over five lines under the grid's

@@ -1,6 +1,7 @@
 #include "qv_orbisk/chart/ui/drawing_task_panel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
@@ -11,6 +12,7 @@
 #include "kit/wx/command_bars.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
+#include "qv_orbisk/chart/ui/input_text_dialog.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/formula/visual_attribute.h"
 #include "qv_orbisk/session/user_options.h"
@@ -414,6 +416,44 @@ wxFont font_of(const PropertyValue& value) {
   return font && *font && (*font)->IsOk() ? **font : *wxNORMAL_FONT;
 }
 
+// The font row of a text drawing: its size in the units the text dialog
+// takes (pixels at 96 dots per inch: "14" for a text typed at 14), not the
+// toolkit's points, both in the row and in its "Size" row.
+class TextFontProperty : public wxFontProperty {
+ public:
+  TextFontProperty(const wxString& label, const wxFont& font)
+      : wxFontProperty(label, wxPG_LABEL, font) {
+    if (GetChildCount() > 0) Item(0)->SetLabel("Size");
+    RefreshChildren();
+  }
+  void RefreshChildren() override {
+    wxFontProperty::RefreshChildren();
+    wxFont font;
+    font << m_value;
+    if (GetChildCount() > 0 && font.IsOk()) Item(0)->SetValue(static_cast<long>(SizeOf(font)));
+  }
+  wxVariant ChildChanged(wxVariant& thisValue, int childIndex,
+                         wxVariant& childValue) const override {
+    if (childIndex != 0) return wxFontProperty::ChildChanged(thisValue, childIndex, childValue);
+    wxFont font;
+    font << thisValue;
+    const int size = static_cast<int>(std::clamp(childValue.GetLong(), 1L, 999L));
+    font.SetPixelSize(wxSize(0, CInputTextDlg::HeightOfSize(size, Dpi())));
+    wxVariant changed;
+    changed << font;
+    return changed;
+  }
+  // The size the dialog would have been given for the font: its pixel
+  // height at 96 dots per inch.
+  static int SizeOf(const wxFont& font) {
+    const int dpi = Dpi();
+    return dpi <= 0 ? 0 : static_cast<int>(std::lround(font.GetPixelSize().y * 96.0 / dpi));
+  }
+
+ private:
+  static int Dpi() { return wxWindow::FromDIP(96, nullptr); }
+};
+
 int kind_of(const wxPGProperty* row) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(row->GetClientData()));
 }
@@ -558,7 +598,7 @@ void CDrawObjProperties::Rebuild() {
         row = new CCustomItemSpin(caption, property_as_float(item.Value), 3, 0.5, -32768, 32767);
         break;
       case FontKind:
-        row = new wxFontProperty(caption, wxPG_LABEL, font_of(item.Value));
+        row = new TextFontProperty(caption, font_of(item.Value));
         break;
       case RatioListKind:
       case IntervalListKind: {

@@ -38,7 +38,7 @@ int CQvChartFrameBase::ToolBarsHeight() {
 }
 
 bool CQvChartFrameBase::AcceptsCode(const std::string& code) const {
-  return ChartFrameModel::is_studies_folder_code(code);
+  return ChartFrameModel::is_studies_folder_code(code) && AcceptsSymbol(code);
 }
 
 CQvIntradayChartFrame::CQvIntradayChartFrame()

@@ -59,6 +59,7 @@ class CQvChartFrameBase : public CChartProFrame, public ChartFrameSlots {
   // What the links ask of the window.
   void SetSymbol(const std::string& code) override;
   bool AcceptsCode(const std::string& code) const override;
+  bool accepts_code(const std::string& code) const override { return AcceptsCode(code); }
   // The height the toolbars' docked rows take above the chart.
   int ToolBarsHeight();
   void PlaceCrosshair(double time, double value) override {

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/dirctrl.h>
 #include <wx/filename.h>
@@ -9,6 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -175,10 +177,25 @@ void remember_import_export_folder(const std::string& chosen) {
   g_lastFolder = folder.string();
 }
 
+namespace {
+
+void widen_to(wxWindow& box, int width) {
+  if (width <= box.GetSize().x) return;
+  box.SetMinSize(wxSize(width, -1));
+  box.SetSize(wxSize(width, box.GetSize().y));
+}
+
+}  // namespace
+
 void fit_choice_texts(wxChoice& box) {
   box.InvalidateBestSize();
-  const wxSize best = box.GetBestSize();
-  if (best.x <= box.GetSize().x) return;
-  box.SetMinSize(wxSize(best.x, -1));
-  box.SetSize(wxSize(best.x, box.GetSize().y));
+  widen_to(box, box.GetBestSize().x);
+}
+
+void fit_choice_texts(wxComboBox& box) {
+  // Its text field's margins and the button round the longest text.
+  int widest = 0;
+  for (unsigned i = 0; i < box.GetCount(); ++i)
+    widest = std::max(widest, box.GetTextExtent(box.GetString(i)).x);
+  widen_to(box, box.GetSizeFromTextSize(widest).x);
 }

@@ -7,6 +7,7 @@
 #include <wx/gdicmn.h>
 
 class wxChoice;
+class wxComboBox;
 class wxGenericDirCtrl;
 class wxTextCtrl;
 class wxTopLevelWindow;
@@ -35,6 +36,8 @@ std::optional<WindowPlacement> window_placement_from_base64(const std::string& t
 // A drop-down grown (never shrunk) to what its longest text needs: a layout
 // gives it a width, and the toolkit's font may need more for its items.
 void fit_choice_texts(wxChoice& box);
+// The same for a box with a text field (a read-only combo box).
+void fit_choice_texts(wxComboBox& box);
 
 // The folder picker: a folder tree with an edit box for a typed path.
 class FolderPicker : public wxDialog {

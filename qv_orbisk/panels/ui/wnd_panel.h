@@ -93,9 +93,13 @@ class PanelLink : public Base {
     self().window_detach();
   }
   void on_before_attach(const std::string& code) override { self().before_attach(code); }
+  bool accepts_code(const std::string& code) const override {
+    return self().window_accepts(code);
+  }
 
  private:
   D& self() { return static_cast<D&>(*this); }
+  const D& self() const { return static_cast<const D&>(*this); }
 };
 
 struct NoLink {};
@@ -319,6 +323,13 @@ class CWndPanel
     if constexpr (requires(T & t) { t.show_code(code); }) {
       if (T* window = this->window_.get()) window->show_code(code);
     }
+  }
+  // A window that can tell (accepts_code) refuses the codes it cannot show.
+  bool window_accepts(const std::string& code) const {
+    if constexpr (requires(const T& t) { t.accepts_code(code); }) {
+      if (const T* window = this->window_.get()) return window->accepts_code(code);
+    }
+    return true;
   }
   void window_detach() {
     if constexpr (requires(T & t) { t.clear_code(); }) {
