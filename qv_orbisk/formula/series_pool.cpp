@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qv_orbisk/formula/data_provider.h"
+
 namespace {
 
 thread_local SeriesPool* current_pool = nullptr;
@@ -237,4 +239,14 @@ void give_back(std::vector<double>&& values) {
   } else {
     values = std::vector<double>();
   }
+}
+
+void read_bar_values(SeriesValues& values, DataProvider& provider, int field) {
+  if (SeriesPool::Current() != nullptr) {
+    if (const std::vector<double>* lent = provider.FindSeries(field)) {
+      values.View(*lent);
+      return;
+    }
+  }
+  values = provider.GetSeries(field);
 }

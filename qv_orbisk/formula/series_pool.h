@@ -280,3 +280,10 @@ FormulaDataPtr share_series(FormulaData&& result);
 // Hands a scratch buffer back to the running formula's pool (without one it
 // is freed).
 void give_back(std::vector<double>&& values);
+
+class DataProvider;
+// The provider's bar series of `field` into `values`: in a formula's run a
+// view of the provider's own vector where it lends one (it keeps it
+// unchanged for the run), so that nothing is copied unless the series is
+// changed or kept; otherwise a copy.
+void read_bar_values(SeriesValues& values, DataProvider& provider, int field);
