@@ -1047,6 +1047,11 @@ std::vector<std::unique_ptr<ReportRecord>> ReportControl::ReleaseAllRecords() {
   return released;
 }
 
+std::vector<std::unique_ptr<ReportRecord>> ReportControl::TakeAllRecords() {
+  if (editor_ && !records_.empty()) CancelEdit();
+  return ReleaseAllRecords();
+}
+
 void ReportControl::RemoveAllRecords() {
   // Records released to their owner keep their edit; deleted ones do not.
   if (editor_ && !records_.empty()) CancelEdit();

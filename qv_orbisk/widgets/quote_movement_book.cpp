@@ -195,6 +195,24 @@ void QuoteMovementBook::OnData(Records::const_iterator first, Records::const_ite
     held_.push_back({*it, rows});
     held_rows_ += rows;
   }
+  // Batches too come back to the row limit: a list left open all day under
+  // live quotes would otherwise grow without end. What would fall past the
+  // limit goes before the batch is inserted: the oldest rows of the batch
+  // (a quote move can make two rows of one record, so a complete set may
+  // still be over), then the oldest rows of the list. The grid then never
+  // gets rows that leave again in the same delivery.
+  const auto limit = static_cast<std::size_t>(row_limit_);
+  if (batch_.size() > limit) {
+    const auto over = static_cast<std::ptrdiff_t>(batch_.size() - limit);
+    batch_.erase(batch_.begin(), batch_.begin() + over);
+    batch_marks_.erase(batch_marks_.begin(), batch_marks_.begin() + over);
+  }
+  if (model.row_count() + batch_.size() > limit) {
+    const std::size_t kept = limit - batch_.size();
+    model.remove_rows(kept, model.row_count());
+    marks_.resize(kept);
+    figures_.resize(kept);
+  }
   // What the tint of each row goes by, read once as the row is made rather
   // than at every look at one of its cells.
   batch_figures_.clear();
@@ -206,13 +224,6 @@ void QuoteMovementBook::OnData(Records::const_iterator first, Records::const_ite
   batch_.clear();
   marks_.insert(marks_.begin(), batch_marks_.rbegin(), batch_marks_.rend());
   figures_.insert(figures_.begin(), batch_figures_.rbegin(), batch_figures_.rend());
-  // Batches too come back to the row limit: a list left open all day under
-  // live quotes would otherwise grow without end.
-  if (model.row_count() > static_cast<std::size_t>(row_limit_)) {
-    model.remove_rows(static_cast<std::size_t>(row_limit_), model.row_count());
-    marks_.resize(static_cast<std::size_t>(row_limit_));
-    figures_.resize(static_cast<std::size_t>(row_limit_));
-  }
   while (held_.size() > static_cast<std::size_t>(row_limit_)) {
     held_rows_ -= held_.front().rows;
     held_.pop_front();

@@ -669,7 +669,9 @@ void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bo
 void ReportCtrlBase::RemoveSpan(int first, int end, bool& need_populate, bool& rows_removed) {
   if (end > first) need_populate = true;
   if (first == 0 && backend_.GetRecordCount() == end - first) {
-    backend_.RemoveAllRecords();
+    // A complete set empties the list and refills it in the same tick: its
+    // rows take the records back instead of a teardown and as many new ones.
+    backend_.TakeAllRecords(spare_records_);
   } else if (end > first && first < backend_.GetRecordCount()) {
     backend_.TakeRecords(first, end - first, spare_records_);
   }

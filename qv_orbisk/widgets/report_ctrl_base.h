@@ -206,6 +206,11 @@ class ReportRecordBackend {
     for (; count > 0 && position < GetRecordCount(); --count) RemoveRecordAt(position);
   }
   virtual void RemoveAllRecords() = 0;
+  // As RemoveAllRecords, handing the records to `out` where the backend can,
+  // for records made in the same tick to reuse.
+  virtual void TakeAllRecords(std::vector<std::unique_ptr<ReportRecord>>& /*out*/) {
+    RemoveAllRecords();
+  }
   // As RemoveRecords, handing the dropped records to `out` in their order,
   // for records made in the same tick to reuse.
   virtual void TakeRecords(int position, int count,
