@@ -3,6 +3,7 @@
 #include "kit/prop_exchange.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/default_attributes.h"
+#include "kit/wx/part_tooltip.h"
 
 #include <algorithm>
 
@@ -237,6 +238,7 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, const ToolBarLayout& layout,
   const wxBitmap blank = BlankIcon();
   for (const ToolBarItem& item : layout.items) AddItem(*bar, item, blank);
   bar->Realize();
+  SetToolTipPartsOfToolBar(*bar);
   bar->Bind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
   bar->Bind(wxEVT_TOOL, &CommandBars::OnTool, this);
   bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnDropDown, this);
