@@ -29,7 +29,34 @@ gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkToolti
   return FALSE;
 }
 
+void FindLabel(GtkWidget* widget, gpointer text) {
+  if (GTK_IS_LABEL(widget))
+    *static_cast<std::string*>(text) = gtk_label_get_text(GTK_LABEL(widget));
+  else if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), &FindLabel, text);
+}
+
 }  // namespace
+
+std::optional<ShownToolTip> FindShownToolTip() {
+  std::optional<ShownToolTip> shown;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at; at = at->next) {
+    auto* window = GTK_WINDOW(at->data);
+    GdkWindow* drawn = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_TOOLTIP ||
+        !gtk_widget_get_mapped(GTK_WIDGET(window)) || !drawn)
+      continue;
+    ShownToolTip tip;
+    FindLabel(GTK_WIDGET(window), &tip.text);
+    gdk_window_get_origin(drawn, &tip.rect.x, &tip.rect.y);
+    tip.rect.width = gdk_window_get_width(drawn);
+    tip.rect.height = gdk_window_get_height(drawn);
+    shown = tip;
+  }
+  g_list_free(windows);
+  return shown;
+}
 
 void SetToolTipParts(wxWindow& window, ToolTipPartAt part_at) {
   auto* widget = static_cast<GtkWidget*>(window.GetHandle());

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <wx/gdicmn.h>
 
@@ -26,5 +28,13 @@ using ToolTipPartAt = std::function<wxRect(const wxPoint& client)>;
 void SetToolTipParts(wxWindow& window, ToolTipPartAt part_at);
 // A toolbar's parts are its buttons and controls.
 void SetToolTipPartsOfToolBar(wxAuiToolBar& bar);
+
+// The toolkit's tooltip balloon on the screen now, its text and where it
+// stands (for the checks of tests and road runs); none when none shows.
+struct ShownToolTip {
+  std::string text;
+  wxRect rect;
+};
+std::optional<ShownToolTip> FindShownToolTip();
 
 }  // namespace kit

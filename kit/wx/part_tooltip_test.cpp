@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
@@ -17,38 +16,6 @@ namespace kit {
 namespace {
 
 namespace gui = qv::testing::gui;
-
-// The toolkit's tooltip balloon on the screen: its text and place.
-struct ShownTip {
-  std::string text;
-  wxRect rect;
-};
-
-void FindLabel(GtkWidget* widget, gpointer text) {
-  if (GTK_IS_LABEL(widget)) *static_cast<std::string*>(text) = gtk_label_get_text(GTK_LABEL(widget));
-  else if (GTK_IS_CONTAINER(widget))
-    gtk_container_forall(GTK_CONTAINER(widget), &FindLabel, text);
-}
-
-std::optional<ShownTip> ShownToolTip() {
-  std::optional<ShownTip> shown;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* at = windows; at; at = at->next) {
-    auto* window = GTK_WINDOW(at->data);
-    GdkWindow* drawn = gtk_widget_get_window(GTK_WIDGET(window));
-    if (gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_TOOLTIP ||
-        !gtk_widget_get_mapped(GTK_WIDGET(window)) || !drawn)
-      continue;
-    ShownTip tip;
-    FindLabel(GTK_WIDGET(window), &tip.text);
-    gdk_window_get_origin(drawn, &tip.rect.x, &tip.rect.y);
-    tip.rect.width = gdk_window_get_width(drawn);
-    tip.rect.height = gdk_window_get_height(drawn);
-    shown = tip;
-  }
-  g_list_free(windows);
-  return shown;
-}
 
 // The pointer moved as a hand moves it: in small steps, each one an event.
 void MovePointer(const wxPoint& from, const wxPoint& to) {
@@ -63,12 +30,12 @@ void MovePointer(const wxPoint& from, const wxPoint& to) {
 // The balloon with `text` comes up and stands under the pointer at `at`.
 bool TipAt(const std::string& text, const wxPoint& at) {
   return gui::RunUntil([&] {
-    const std::optional<ShownTip> tip = ShownToolTip();
+    const std::optional<ShownToolTip> tip = FindShownToolTip();
     return tip && tip->text == text && at.x >= tip->rect.x - 8 && at.x <= tip->rect.GetRight() + 8;
   });
 }
 
-std::string Describe(const std::optional<ShownTip>& tip) {
+std::string Describe(const std::optional<ShownToolTip>& tip) {
   if (!tip) return "no tooltip";
   return "\"" + tip->text + "\" at x " + std::to_string(tip->rect.x) + ".." +
          std::to_string(tip->rect.GetRight());
@@ -90,13 +57,13 @@ class PartToolTipTest : public ::testing::Test {
     const wxPoint start = owner.ClientToScreen(first.GetPosition() + first.GetSize() / 2);
     const wxPoint end = owner.ClientToScreen(third.GetPosition() + third.GetSize() / 2);
     MovePointer(start + wxPoint(0, 30), start);
-    EXPECT_TRUE(TipAt(first_tip, start)) << Describe(ShownToolTip());
+    EXPECT_TRUE(TipAt(first_tip, start)) << Describe(FindShownToolTip());
     MovePointer(start, end);
     EXPECT_TRUE(TipAt(third_tip, end))
-        << "the pointer at x " << end.x << ", " << Describe(ShownToolTip());
+        << "the pointer at x " << end.x << ", " << Describe(FindShownToolTip());
     // Off the window the balloon goes.
     MovePointer(end, end + wxPoint(0, 120));
-    EXPECT_TRUE(gui::RunUntil([] { return !ShownToolTip(); })) << Describe(ShownToolTip());
+    EXPECT_TRUE(gui::RunUntil([] { return !FindShownToolTip(); })) << Describe(FindShownToolTip());
   }
   wxFrame* frame = nullptr;
 };
