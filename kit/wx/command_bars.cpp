@@ -4,6 +4,7 @@
 #include "kit/wx/control_popup.h"
 #include "kit/wx/default_attributes.h"
 #include "kit/wx/paint_cover.h"
+#include "kit/wx/part_tooltip.h"
 
 #include <algorithm>
 
@@ -242,6 +243,7 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, const ToolBarLayout& layout,
   // it first: the bar's whole face (its gripper a dot at a time) for an area
   // its control then paints over.
   SkipPaintHiddenByChildren(*bar, *bar, ChildCover::SelfPainted);
+  SetToolTipPartsOfToolBar(*bar);
   bar->Bind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
   bar->Bind(wxEVT_TOOL, &CommandBars::OnTool, this);
   bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnDropDown, this);
