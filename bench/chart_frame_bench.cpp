@@ -263,9 +263,10 @@ void BM_ChartFrameParts(benchmark::State& state) {
       auto t = Clock::now();
       for (auto& p : frame.panes) {
         p->DrawCloseBox(painter);
+        const auto boxes = p->PlaceValueMarkers(painter);
         p->AxisX().Draw(painter, p->GetPlotRect());
-        p->AxisY().Draw(painter, p->GetPlotRect());
-        p->DrawValueMarkers(painter);
+        p->AxisY().Draw(painter, p->GetPlotRect(), boxes);
+        p->AxisY().DrawPlacedBoxes(painter, boxes);
       }
       axes += Clock::now() - t;
       for (std::size_t i = 0; i < frame.panes.size(); ++i) {
