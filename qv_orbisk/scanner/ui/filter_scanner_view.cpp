@@ -690,7 +690,16 @@ bool CQVMarketScannerView::TypeLastDoneBounds(const std::string& text) {
   const auto dash = text.find('-', 1);
   CFilterListCtrl* list = GetFilterList();
   CFilterEditor* editor = GetFilterEditor();
-  if (dash == std::string::npos || !list || !editor) return false;
+  if (!list || !editor) return false;
+  if (dash == std::string::npos) {
+    for (int i = 0; i < list->Model().RowCount(); ++i) {
+      if (list->Model().GetFilterAt(i)->GetName() != text) continue;
+      if (kit::ReportControl* control = list->GetControl()) control->SetFocusedRow(i);
+      OnFilterSelected(list->Model().GetFilterAt(i));
+      return true;
+    }
+    return false;
+  }
   bool empty = false;
   const auto low = ParseBoundText(text.substr(0, dash), empty);
   const auto high = ParseBoundText(text.substr(dash + 1), empty);
