@@ -7,15 +7,19 @@ option(QV_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(QV_BENCH "Build the benchmarks" ON)
 # How much debug information a Debug build carries: "lines" (file and line of
 # every frame, enough for a backtrace and a sanitizer report, at a fraction of
-# the compile and link time) or "full" (every variable and type, for a
-# debugger session).
-set(QV_DEBUG_INFO "lines" CACHE STRING "Debug information: lines or full")
-set_property(CACHE QV_DEBUG_INFO PROPERTY STRINGS lines full)
+# the compile and link time), "full" (every variable and type, for a debugger
+# session) or "none" (CI: a tenth less compile time and smaller objects; a
+# failure it shows is looked into on a build with lines).
+set(QV_DEBUG_INFO "lines" CACHE STRING "Debug information: lines, full or none")
+set_property(CACHE QV_DEBUG_INFO PROPERTY STRINGS lines full none)
 if(QV_DEBUG_INFO STREQUAL "lines")
   string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
   string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_DEBUG "${CMAKE_C_FLAGS_DEBUG}")
+elseif(QV_DEBUG_INFO STREQUAL "none")
+  string(REPLACE "-g" "-g0" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+  string(REPLACE "-g" "-g0" CMAKE_C_FLAGS_DEBUG "${CMAKE_C_FLAGS_DEBUG}")
 elseif(NOT QV_DEBUG_INFO STREQUAL "full")
-  message(FATAL_ERROR "QV_DEBUG_INFO is lines or full, not '${QV_DEBUG_INFO}'")
+  message(FATAL_ERROR "QV_DEBUG_INFO is lines, full or none, not '${QV_DEBUG_INFO}'")
 endif()
 
 option(QV_PCH "Compile with the shared precompiled headers" ON)

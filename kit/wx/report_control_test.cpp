@@ -125,8 +125,13 @@ TEST_F(ReportControlTest, AGridSqueezedSmallerThanItsBarsShowsNoneAndTheToolkitL
     gui::Flush();
     EXPECT_EQ(gui::ToolkitCriticals(), before) << size.x << " x " << size.y;
   }
+  // The last size reaches the grid when the frame's layout runs, which a
+  // busy machine may leave to a later round of the event loop.
   GtkPolicyType horizontal = GTK_POLICY_NEVER, vertical = GTK_POLICY_NEVER;
-  gtk_scrolled_window_get_policy(scrolled, &horizontal, &vertical);
+  gui::RunUntil([&] {
+    gtk_scrolled_window_get_policy(scrolled, &horizontal, &vertical);
+    return horizontal == GTK_POLICY_AUTOMATIC && vertical == GTK_POLICY_AUTOMATIC;
+  });
   EXPECT_EQ(horizontal, GTK_POLICY_AUTOMATIC);
   EXPECT_EQ(vertical, GTK_POLICY_AUTOMATIC);
   EXPECT_TRUE(gtk_widget_get_visible(gtk_scrolled_window_get_vscrollbar(scrolled)));

@@ -8,6 +8,7 @@
 
 #include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/session/user_privileges.h"
 

@@ -17,11 +17,12 @@
 #include "qv_orbisk/alerts/alert_condition_text.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/datacache/account_monitors.h"
-#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/panels/singleton.h"
 
 // What of the alert windows the manager opens; the window layer installs
 // its own, tests install a recording one.
+class CDataMediator;
+
 class AlertUserInterface {
  public:
   virtual ~AlertUserInterface() = default;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iterator>
 
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/market_time.h"
 
 namespace {
@@ -34,6 +35,8 @@ std::int64_t MarketTimerImpl::MarketTimeAt(std::int64_t now, int market) {
   // daylight saving changes at a UTC instant).
   return data_module::shift_to_market_time(now, market);
 }
+
+MarketTimerImpl::TimeImpl::TimeImpl(Clock clock) : clock(std::move(clock)) {}
 
 MarketTimerImpl::TimeImpl::~TimeImpl() {
   if (is_detached()) return;

@@ -12,7 +12,7 @@
 
 #include "qv_orbisk/common/link_object_container.h"
 #include "qv_orbisk/common/monitor_observer_adapter.h"
-#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/datacache/reference_groups.h"
 
 // Told each server time stamp the clock takes (seconds, as the market-time
 // records carry them).
@@ -57,7 +57,8 @@ class MarketTimerImpl {
     using SubjectSourceImpl<CMarketTimerListener>::attach;
     using SubjectSourceImpl<CMarketTimerListener>::detach;
 
-    explicit TimeImpl(Clock clock) : clock(std::move(clock)) {}
+    // Out of line: the subscription it makes is the data mediator's.
+    explicit TimeImpl(Clock clock);
     // Leaves the subscription while the listener list still exists.
     ~TimeImpl() override;
     void on_records(const_iterator first, const_iterator last, int kind) override;

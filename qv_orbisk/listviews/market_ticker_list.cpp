@@ -15,6 +15,7 @@
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/listviews/listviews_log.h"
 #include "qv_orbisk/listviews/watchlist_control_button.h"
 #include "qv_orbisk/session/user_privileges.h"

@@ -11,6 +11,7 @@
 #include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/wire/field_value.h"
 #include "qv_orbisk/common/url_escape.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/portfolio/transaction_statistics.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
 

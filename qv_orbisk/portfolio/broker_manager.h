@@ -14,10 +14,11 @@
 #include <string>
 
 #include "qv_orbisk/common/link_object_container.h"
-#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/instrument_group_monitors.h"
 #include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/portfolio/broker_base.h"
+
+class CDataMediator;
 
 class BrokerListListener : public LinkableObject<0> {
  public:

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/datacache/reference_groups.h"
+
+class CDataMediator;
 
 namespace kit {
 class PropExchange;
