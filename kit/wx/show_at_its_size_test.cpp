@@ -2,7 +2,8 @@
 // toolkit lays the bar out at the frame's size, not in the 2 x 1 window it
 // realizes a new frame in (a critical for the squeezed items). Without a
 // window manager the frame is shown at once and the case is skipped; it runs
-// under openbox as "kit_wx_test_under_a_window_manager".
+// under openbox, as the program's first frame (a later one is shown at once,
+// its decorations known), as "kit_wx_test_first_frame_under_a_window_manager".
 #include "kit/wx/show_at_its_size.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,10 @@ TEST(ShowAtItsSizeTest, AFramesMenuBarIsLaidOutAtTheFramesSizeFromTheFirstShow) 
   // realized but not mapped: whatever lays its children out meanwhile (the
   // map itself among them) lays them out in this allocation.
   auto* widget = static_cast<GtkWidget*>(frame->GetHandle());
-  EXPECT_EQ(gtk_widget_get_allocated_width(widget), 900);
-  EXPECT_EQ(gtk_widget_get_allocated_height(widget), 600);
+  // The frame's size less the window manager's decorations, when a window
+  // shown before told them.
+  EXPECT_GT(gtk_widget_get_allocated_width(widget), 800);
+  EXPECT_GT(gtk_widget_get_allocated_height(widget), 500);
   ASSERT_TRUE(gui::RunUntil([&] { return gtk_widget_get_mapped(widget) != 0; }));
   gdk_display_sync(gdk_display_get_default());
   gui::Flush();
