@@ -14,6 +14,11 @@
 // its time against the 5 ms ("vs_budget"). The merge runs on 50 alerts
 // (entries of one alert share a condition, as they do in use) and on 160,
 // the most alerts a user may have, each with a condition of its own.
+//
+// Whether a condition is a news one is asked for every alert the list shows
+// and every entry the merge writes out. It is timed on 160 conditions (news
+// ones and price ones of twelve terms) against one structural comparison of
+// each condition with an equal copy: a single walk over every node.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,6 +90,45 @@ std::deque<AlertHistoryRecord> history(int entries, int alerts) {
   }
   return records;
 }
+
+// A price condition of `terms` terms on the code, or a news one: the sources
+// and keywords, the news-domain term and the code.
+qv::ExprPtr condition(int i, int terms) {
+  const qv::Term code = qv::make_field_expr(30) == qv::make_code_expr("C" + std::to_string(i) + ".SI");
+  qv::Term own = qv::make_field_expr(41) >= qv::make_double_expr(1.0 + i / 100.0);
+  for (int t = 1; t < terms; ++t)
+    own = own && (qv::make_field_expr(40 + t) < qv::make_int64_expr(1000 * t + i));
+  if (i % 2) return own && code;
+  const qv::Term news = (qv::make_field_expr(106) == qv::make_string_expr("sgxnet")) ||
+                        like(qv::make_field_expr(107), qv::make_string_expr("%gold%"));
+  return (news && qv::Term(news_domain_term())) && code;
+}
+
+void BM_IsNewsCondition(benchmark::State& state) {
+  std::vector<qv::ExprPtr> conditions, copies;
+  for (int i = 0; i < 160; ++i) {
+    conditions.push_back(condition(i, 12));
+    copies.push_back(condition(i, 12));
+  }
+  Clock::duration asked{}, yardstick{};
+  int news = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const qv::ExprPtr& c : conditions) news += IsNewsCondition(c) ? 1 : 0;
+    const auto middle = Clock::now();
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+      news += qv::same_expr(conditions[i], copies[i]) ? 1 : 0;
+    yardstick += Clock::now() - middle;
+    asked += middle - start;
+    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+  }
+  benchmark::DoNotOptimize(news);
+  state.counters["us_per_160"] = std::chrono::duration<double, std::micro>(asked).count() /
+                                 static_cast<double>(state.iterations());
+  state.counters["vs_plain"] = std::chrono::duration<double>(asked).count() /
+                               std::chrono::duration<double>(yardstick).count();
+}
+BENCHMARK(BM_IsNewsCondition)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ParseNewsDetail(benchmark::State& state) {
   std::vector<std::string> details;

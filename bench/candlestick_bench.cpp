@@ -1,14 +1,20 @@
 // Candlestick patterns: each of the seventy over a million bars (bars per
 // second), all seventy in a row, and the same number of bars through the
 // formula language; a plain pass over the four price series is the floor.
+// The scripts read their bars from a provider that lends its series, as the
+// chart's does, and each is timed in the same run against its built-in
+// called straight on the series ("script_vs_direct"): a pattern, and a
+// moving average of a price named by its text ("CLOSE").
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/candlestick_patterns.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
@@ -109,32 +115,63 @@ BENCHMARK(BM_AllPatterns)->Unit(benchmark::kMillisecond);
 
 class CandleProvider : public DataProvider {
  public:
-  std::vector<double> GetSeries(int fieldId) override {
+  std::vector<double> GetSeries(int fieldId) override { return *FindSeries(fieldId); }
+  const std::vector<double>* FindSeries(int fieldId) override {
     const GeneratedCandles& g = candles();
     switch (fieldId) {
       case kOpen:
-        return g.open.values;
+        return &g.open.values.Read();
       case kHigh:
-        return g.high.values;
+        return &g.high.values.Read();
       case kLow:
-        return g.low.values;
+        return &g.low.values.Read();
       default:
-        return g.close.values;
+        return &g.close.values.Read();
     }
   }
   std::string GetText(int) override { return "BENCH"; }
 };
 
+// A script over the provider's bars, and in the same run its built-in called
+// straight on the series.
+template <class Direct>
+void ScriptAgainstDirect(benchmark::State& state, const char* script, Direct direct) {
+  using Clock = std::chrono::steady_clock;
+  auto provider = std::make_shared<CandleProvider>();
+  const auto formula = compile_script(script, {});
+  Clock::duration scripted{}, straight{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(formula->Calculate(provider));
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(direct().values.data());
+    const auto t2 = Clock::now();
+    scripted += t1 - t0;
+    straight += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["script_ms"] = std::chrono::duration<double, std::milli>(scripted).count() / n;
+  state.counters["direct_ms"] = std::chrono::duration<double, std::milli>(straight).count() / n;
+  state.counters["script_vs_direct"] = std::chrono::duration<double>(scripted).count() /
+                                       std::chrono::duration<double>(straight).count();
+}
+
 // The scanner's way: one script calling a pattern by name.
 void BM_ScriptHammer(benchmark::State& state) {
-  auto provider = std::make_shared<CandleProvider>();
-  const auto formula = compile_script("X : CSP_HAMMER(10);", {});
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(formula->Calculate(provider));
-  }
-  set_rate(state, kBars);
+  const GeneratedCandles& g = candles();
+  const candle::CandlePattern* hammer = candle::find_candle_pattern("CSP_HAMMER");
+  ScriptAgainstDirect(state, "X : CSP_HAMMER(10);", [&] {
+    return candle::run_candle_pattern(*hammer, g.open, g.close, g.high, g.low, kPeriod);
+  });
 }
 BENCHMARK(BM_ScriptHammer)->Unit(benchmark::kMillisecond);
+
+// A moving average of the price a text names.
+void BM_ScriptMovingAverageOfAPriceText(benchmark::State& state) {
+  const GeneratedCandles& g = candles();
+  ScriptAgainstDirect(state, "X : MA(\"CLOSE\", 20);", [&] { return moving_average(g.close, 20); });
+}
+BENCHMARK(BM_ScriptMovingAverageOfAPriceText)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
   for (const candle::CandlePattern& p : candle::candle_patterns()) {

@@ -1,10 +1,13 @@
 // The axes of one chart pane over 2,000 daily bars: choosing the time labels
 // of the visible bars against the yardstick of a plain loop over the same
 // period numbers (one per bar and label level, the least the choice must
-// compute), and drawing both axes off-screen as one frame does. Needs a
-// display for the fonts: scripts/bench gives it a virtual one.
+// compute), and drawing both axes off-screen as one frame does. A click's
+// time on a long history (50,000 bars, every one in view) against a binary
+// search over the bars' x positions kept in a plain vector. Needs a display
+// for the fonts: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -64,6 +67,50 @@ void BM_TimeLabelChoice(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBars);
 }
 BENCHMARK(BM_TimeLabelChoice)->Unit(benchmark::kMicrosecond);
+
+// The time under the pointer at 64 places across the plot, as clicks and
+// drags ask it, and in the same run its yardstick: the first bar right of
+// each place found by std::upper_bound over the bars' x positions, and the
+// same interpolation to the time.
+void BM_ClickToTime(benchmark::State& state) {
+  constexpr int kLongHistory = 50000;
+  Axes axes;
+  axes.x.SetData(qv::bench::DailyBars(kLongHistory), {DAY, 1});
+  axes.x.SetVisibleRange(0, kLongHistory);
+  const std::vector<double>& times = axes.x.GetTimes();
+  std::vector<float> bar_x;
+  for (int i = 0; i < kLongHistory; ++i) bar_x.push_back(axes.x.IndexToX(i));
+  const float slot = bar_x[1] - bar_x[0];
+  std::vector<float> places;
+  for (int k = 0; k < 64; ++k) places.push_back(6 + 1200.0f * static_cast<float>(k) / 64);
+  Clock::duration axis{}, search{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    double sum = 0;
+    for (const float x : places) sum += axes.x.XToTime(x);
+    benchmark::DoNotOptimize(sum);
+    const auto t1 = Clock::now();
+    double plain = 0;
+    for (const float x : places) {
+      const auto right = std::upper_bound(bar_x.begin(), bar_x.end(), x);
+      const auto i = static_cast<std::size_t>(right - bar_x.begin());
+      if (i == bar_x.size()) continue;
+      const double previous = i == 0 ? 0 : times[i - 1];
+      plain += times[i] - (times[i] - previous) / slot * (bar_x[i] - x);
+    }
+    benchmark::DoNotOptimize(plain);
+    const auto t2 = Clock::now();
+    axis += t1 - t0;
+    search += t2 - t1;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["axis_us"] = std::chrono::duration<double, std::micro>(axis).count() / iterations;
+  state.counters["search_us"] =
+      std::chrono::duration<double, std::micro>(search).count() / iterations;
+  state.counters["axis_vs_search"] =
+      std::chrono::duration<double>(axis).count() / std::chrono::duration<double>(search).count();
+}
+BENCHMARK(BM_ClickToTime)->Unit(benchmark::kMicrosecond);
 
 // Both axes with their grid lines and a crosshair box each, off-screen.
 void BM_DrawAxes(benchmark::State& state) {

@@ -1,8 +1,9 @@
 // One chart frame as the chart window paints it: 2,000, 10,000 and 100,000
 // daily bars in three panes (price bars with two averages, volume sticks
 // with their average, MACD) drawn off-screen with the overlay of each pane
-// (caption, crosshair and marks). The frame's budget is 8 ms up to 10,000
-// bars and 16 ms at 100,000; frame_vs_budget prints the frame against it.
+// (caption, crosshair and marks). The frame's budget is 6 ms up to 10,000
+// bars, so that a loaded machine stays inside a frame, and 16 ms at
+// 100,000; frame_vs_budget prints the frame against it.
 // Past about 1,300 bars several bars share a pixel column, and the frame
 // draws each column once (every_bar_ms: the frame with every bar drawn).
 // The yardstick draws the least the frame must: the same wicks, bodies,
@@ -242,7 +243,7 @@ void BM_ChartFrame(benchmark::State& state) {
   state.counters["every_bar_ms"] = ms(every);
   state.counters["frame_vs_bare"] = std::chrono::duration<double>(drawn).count() /
                                     std::chrono::duration<double>(yardstick).count();
-  const double budget = frame.bars <= 10000 ? 8.0 : 16.0;  // milliseconds
+  const double budget = frame.bars <= 10000 ? 6.0 : 16.0;  // milliseconds
   state.counters["frame_vs_budget"] = ms(drawn) / budget;
 }
 BENCHMARK(BM_ChartFrame)->Unit(benchmark::kMillisecond)->Arg(kBars)->Arg(10000)->Arg(100000);
@@ -262,9 +263,10 @@ void BM_ChartFrameParts(benchmark::State& state) {
       auto t = Clock::now();
       for (auto& p : frame.panes) {
         p->DrawCloseBox(painter);
+        const auto boxes = p->PlaceValueMarkers(painter);
         p->AxisX().Draw(painter, p->GetPlotRect());
-        p->AxisY().Draw(painter, p->GetPlotRect());
-        p->DrawValueMarkers(painter);
+        p->AxisY().Draw(painter, p->GetPlotRect(), boxes);
+        p->AxisY().DrawPlacedBoxes(painter, boxes);
       }
       axes += Clock::now() - t;
       for (std::size_t i = 0; i < frame.panes.size(); ++i) {

@@ -10,7 +10,9 @@
 // budget ("vs_budget") and where the time went. Neither has a yardstick: the
 // paint is most of the path, and the plainest way to the same cells on the
 // screen is a grid that paints them; loops that only formatted the rows'
-// texts did a small part of it.
+// texts did a small part of it. A complete set of the day's 3,000 movements
+// (what a delete's message ends with) rebuilds the whole list: that one is
+// timed against the same rows made as plain vectors, and its ratio printed.
 // Needs a display: scripts/bench gives it a virtual one. Under
 // `valgrind --tool=callgrind --collect-atstart=no` only the timed parts are
 // counted, so their instructions a book or a batch read off the total.
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "bench/grid_bench_loop.h"
+#include "bench/yardstick_runs.h"
 #include "kit/wx/canvas.h"
 #include "kit/wx/report_control.h"
 #include "lib_qv_protocol/wire/field_value.h"
@@ -204,30 +207,60 @@ std::vector<qv::Records::Record> Movements(long long& id, int count) {
   return records;
 }
 
+// A quote movement list on screen holding a day of 3,000 movements, painted.
+struct MovementListOnScreen {
+  wxFrame* frame = nullptr;
+  std::unique_ptr<widget::CQuoteMovementListCtrl> list;
+  data_module::QMMonitorGroup* group = nullptr;
+  std::deque<data_module::QuoteMovementRecord> day;  // as the list got it
+  std::unique_ptr<kit::OffscreenImage> image;
+  long long next_id = 1;
+
+  MovementListOnScreen() {
+    AllowMarketZero();
+    const std::string code = "D05.SI";
+    frame = new wxFrame(nullptr, wxID_ANY, "Movement bench", wxDefaultPosition, wxSize(680, 700));
+    list = std::make_unique<widget::CQuoteMovementListCtrl>();
+    list->Create(frame, wxID_ANY);
+    frame->Show();
+    list->attach_code(code);
+    group = CDataMediator::instance().quote_movement_engine().find_group(code);
+    if (!group) return;
+    group->refresh();
+    group->on_query_result(Message(Movements(next_id, 3000)));
+    list->OnApplyDataChanges();
+    day = group->store().records();
+    Pump([&] { return !control().IsRepaintPending(); });
+    image = std::make_unique<kit::OffscreenImage>(control().GetBody()->GetClientSize(), *wxWHITE);
+    control().DrawBody(*image);
+  }
+  ~MovementListOnScreen() {
+    list.reset();
+    frame->Destroy();
+    Pump([] { return true; });
+  }
+  kit::ReportControl& control() { return *list->GetControl(); }
+  // The whole day again, as a delete's message ends with the whole store:
+  // the list rebuilds its rows, the grid applies them and the paint tick
+  // that follows paints what it shows.
+  void CompleteSet() {
+    list->on_records(day.begin(), day.end(), 3);
+    list->OnApplyDataChanges();
+    control().DrawPendingPaint(*image);
+  }
+};
+
 void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
-  AllowMarketZero();
-  const std::string code = "D05.SI";
-  auto* frame =
-      new wxFrame(nullptr, wxID_ANY, "Movement bench", wxDefaultPosition, wxSize(680, 700));
-  auto list = std::make_unique<widget::CQuoteMovementListCtrl>();
-  list->Create(frame, wxID_ANY);
-  frame->Show();
-  list->attach_code(code);
-  auto* group = CDataMediator::instance().quote_movement_engine().find_group(code);
-  if (!group) {
+  MovementListOnScreen screen;
+  if (!screen.group) {
     state.SkipWithError("no quote-movement group for the code");
     return;
   }
-  group->refresh();
-  long long id = 1;
-  group->on_query_result(Message(Movements(id, 3000)));
-  list->OnApplyDataChanges();
-  // The day as the list got it, to go back to between rounds.
-  const std::deque<data_module::QuoteMovementRecord> day = group->store().records();
-  kit::ReportControl& control = *list->GetControl();
-  Pump([&] { return !control.IsRepaintPending(); });
-  kit::OffscreenImage image(control.GetBody()->GetClientSize(), *wxWHITE);
-  control.DrawBody(image);
+  auto* list = screen.list.get();
+  auto* group = screen.group;
+  kit::ReportControl& control = screen.control();
+  kit::OffscreenImage& image = *screen.image;
+  long long& id = screen.next_id;
   std::vector<qv::AsyncQueryResult> batches;
   for (int i = 0; i < 64; ++i) batches.push_back(Message(Movements(id, 50)));
   Clock::duration split[3]{};  // group and list, grid, paint
@@ -253,9 +286,7 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
     split[2] += Clock::now() - tb;
     // Back to 3,000 rows between rounds, outside the timing.
     state.PauseTiming();
-    list->on_records(day.begin(), day.end(), 3);
-    list->OnApplyDataChanges();
-    control.DrawPendingPaint(image);
+    screen.CompleteSet();
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
@@ -271,16 +302,55 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
       "%.1f us (%.0f cells)\n",
       Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6,
       static_cast<double>(cells) / n);
-  list.reset();
-  frame->Destroy();
-  Pump([] { return true; });
 }
 BENCHMARK(BM_MovementBatchOnThreeThousandPaintedRows)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
 
+// A complete set of 3,000 movements on a list that holds 3,000: the rows
+// rebuilt, the old records torn down, the new ones numbered and the paint
+// tick after it.
+void BM_MovementCompleteSetOnThreeThousandRows(benchmark::State& state) {
+  MovementListOnScreen screen;
+  if (!screen.group) {
+    state.SkipWithError("no quote-movement group for the code");
+    return;
+  }
+  for (auto _ : state) screen.CompleteSet();
+  state.counters["rows"] = screen.control().GetRecordCount();
+}
+BENCHMARK(BM_MovementCompleteSetOnThreeThousandRows)->Unit(benchmark::kMicrosecond);
+
+// The yardstick of the complete set: the plainest way to a list of the same
+// rows, the same nine cells of each movement made into plain rows of a
+// vector that replaces the last one (whose rows are freed).
+void BM_MovementRowsYardstick(benchmark::State& state) {
+  MovementListOnScreen screen;
+  std::vector<std::vector<widget::CellValue>> rows;
+  for (auto _ : state) {
+    std::vector<std::vector<widget::CellValue>> next;
+    next.reserve(screen.day.size());
+    for (auto it = screen.day.rbegin(); it != screen.day.rend(); ++it) {
+      std::vector<widget::CellValue>& row = next.emplace_back(9, widget::CellValue(std::int64_t{0}));
+      row[0] = row[1] = widget::CTime(it->time);
+      row[4] = it->volume;
+      row[5] = it->price;
+      row[6] = std::int64_t{it->type};
+    }
+    rows = std::move(next);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_MovementRowsYardstick)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
+// Prints the complete set's ratio to its yardstick after the runs.
 int main(int argc, char** argv) {
-  return bench::RunInEventLoop(argc, argv, "depth_bench", [] {});
+  return bench::RunInEventLoop(argc, argv, "depth_bench", [] {}, [] {
+    const bench::YardstickTimes t = bench::RunWithYardstick(
+        "BM_MovementCompleteSetOnThreeThousandRows", "BM_MovementRowsYardstick");
+    if (t.yardstick > 0)
+      std::printf("complete set on 3,000 rows / plain rows: %.2f\n", t.measured / t.yardstick);
+  });
 }

@@ -1,8 +1,10 @@
 // The formula runtime against plain loops: each kernel run through a compiled
 // script over a million bars beside a hand-written loop computing the same
 // values over the same close prices (the ratio is printed as "x_loop"), the
-// heap allocations per run of multi-call scripts (a counting allocator), and
-// the compile cost per line at 10 and 200 lines.
+// heap allocations per run of multi-call scripts (a counting allocator), the
+// room a formula's series pool keeps for runs over 1,000 bars after one run
+// over the million (against a formula that only ever ran over the 1,000:
+// "held_vs_short_only"), and the compile cost per line at 10 and 200 lines.
 
 #include <benchmark/benchmark.h>
 
@@ -215,6 +217,27 @@ void BM_AllocationsPerRun(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(runs) * kBars, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AllocationsPerRun)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// A chart that showed a long history and now shows a short one (another
+// data cycle, fewer bars loaded): the runs over the short one, and the room
+// the pool keeps for them beside that of a formula that never ran longer.
+void BM_PoolRoomAfterALongerRun(benchmark::State& state) {
+  auto shorter = std::make_shared<GeneratedBars>(1000);
+  const auto after_long = compile_script(kTenOutputs, {});
+  const auto only_short = compile_script(kTenOutputs, {});
+  FormulaOutputs outputs;
+  after_long->Calculate(provider(), outputs);
+  for (int run = 0; run < 3; ++run) only_short->Calculate(shorter, outputs);
+  for (auto _ : state) after_long->Calculate(shorter, outputs);
+  const auto mb = [](std::size_t values) {
+    return static_cast<double>(values * sizeof(double)) / (1 << 20);
+  };
+  state.counters["held_MB"] = mb(after_long->Pool().HeldValues());
+  state.counters["short_only_MB"] = mb(only_short->Pool().HeldValues());
+  state.counters["held_vs_short_only"] = static_cast<double>(after_long->Pool().HeldValues()) /
+                                         static_cast<double>(only_short->Pool().HeldValues());
+}
+BENCHMARK(BM_PoolRoomAfterALongerRun)->Unit(benchmark::kMicrosecond);
 
 std::string script_of_lines(int lines) {
   std::string text = "INPUT N(5, 1, 100, 1, 'bars');\n";

@@ -52,8 +52,11 @@ inline void Pump(const std::function<bool()>& done) {
 
 // Starts wxWidgets, runs the benchmarks inside an active event loop, then
 // `finish` (the fixtures go before wxWidgets does); the program's exit code.
+// `run`, where given, runs the benchmarks instead (one that prints a ratio to
+// its yardstick after them).
 inline int RunInEventLoop(int argc, char** argv, const char* name,
-                          const std::function<void()>& finish) {
+                          const std::function<void()>& finish,
+                          const std::function<void()>& run = {}) {
   wxApp::SetInstance(new BenchApp);
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "%s: wxWidgets could not start (is DISPLAY set?)\n", name);
@@ -64,7 +67,11 @@ inline int RunInEventLoop(int argc, char** argv, const char* name,
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (run) {
+      run();
+    } else {
+      benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
     finish();
   }

@@ -4,7 +4,12 @@
 // in a plain deque, given the correction's fields by a switch over their
 // ids and handed to the monitor) and new trades. Market depth: one level changed
 // per message on a 20-level book, the whole book to the monitor (yardstick:
-// a plain loop changing the level and copying the book).
+// a plain loop changing the level and copying the book). Quote movements:
+// corrections of recent entries of a day of 3,000 (kind 1: the entry found
+// by its id, the fields merged onto it, the whole store to the monitor, as
+// every correction's message ends; yardstick: the entry found in a hash map
+// of ids to places in a plain deque, given the fields by a switch, and a copy
+// of the deque handed to the monitor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "qv_orbisk/datacache/market_depth_group.h"
+#include "qv_orbisk/datacache/quote_movement_group.h"
 #include "qv_orbisk/datacache/time_sales_group.h"
 
 namespace {
@@ -203,6 +209,80 @@ void BM_DepthUpdates(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(BM_DepthUpdates);
+
+void BM_QuoteMovementCorrections(benchmark::State& state) {
+  constexpr int kDay = 3000;
+  using data_module::QMMonitorGroup;
+  using data_module::QuoteMovementRecord;
+  data_module::Engine<QMMonitorGroup> engine;
+  CountingMonitor<QuoteMovementMonitor> monitor;
+  engine.register_monitor(kCode, monitor);
+  engine.refresh();
+  QMMonitorGroup& group = *engine.find_group(kCode);
+  std::vector<qv::Records::Record> day;
+  for (long long id = 0; id < kDay; ++id) {
+    day.push_back({{{qv::FieldID(20), id},
+                    {qv::FieldID(30), kCode},
+                    {qv::FieldID(48), std::string(id % 3 == 0 ? "8" : id % 3 == 1 ? "9" : "2")},
+                    {qv::FieldID(41), 10.0 + static_cast<double>(id % 7) * 0.01},
+                    {qv::FieldID(40), 100 * (1 + id % 9)},
+                    {qv::FieldID(18), std::string("20270111090000")}},
+                   0});
+  }
+  group.on_query_result(message(std::move(day)));
+  std::vector<qv::AsyncQueryResult> corrections;
+  for (int i = 0; i < kMessages; ++i) {
+    corrections.push_back(message({qv::Records::Record{
+        {{qv::FieldID(20), static_cast<long long>(kDay - 1 - i % 100)},
+         {qv::FieldID(41), 10.5 + i * 0.0001},
+         {qv::FieldID(40), 500LL + i}},
+        1}}));
+  }
+  std::deque<QuoteMovementRecord> plain(group.store().records().begin(),
+                                        group.store().records().end());
+  std::unordered_map<long long, std::size_t> place;
+  for (std::size_t i = 0; i < plain.size(); ++i) place.emplace(plain[i].id, i);
+  Clock::duration group_time{}, plain_time{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const auto& correction : corrections) group.on_query_result(correction);
+    const auto t1 = Clock::now();
+    for (const auto& correction : corrections) {
+      const auto& wire = correction.records->items.front();
+      const auto it = place.find(std::get<long long>(wire.fields.front().second));
+      if (it == place.end()) continue;
+      QuoteMovementRecord r = plain[it->second];
+      double raw = r.volume;  // the counter's lot is one share
+      for (const auto& [id, value] : wire.fields) {
+        switch (id) {
+          case 41:
+            r.price = std::get<double>(value);
+            break;
+          case 40:
+            raw = static_cast<double>(std::get<long long>(value));
+            break;
+          default:
+            break;
+        }
+      }
+      r.value = raw * r.price;
+      r.volume = raw;
+      plain[it->second] = r;
+      const auto whole = std::make_shared<const std::deque<QuoteMovementRecord>>(plain);
+      monitor.on_records(whole->cbegin(), whole->cend(), data_module::kCompleteSet);
+    }
+    const auto t2 = Clock::now();
+    group_time += t1 - t0;
+    plain_time += t2 - t1;
+  }
+  const double updates = static_cast<double>(state.iterations()) * kMessages;
+  state.counters["updates_per_s"] = updates / std::chrono::duration<double>(group_time).count();
+  state.counters["vs_plain"] = std::chrono::duration<double>(group_time).count() /
+                               std::chrono::duration<double>(plain_time).count();
+  state.counters["stored"] = static_cast<double>(group.store().records().size());
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_QuoteMovementCorrections)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,10 @@
 // sorting 10,000 and 100,000 rows by price (against std::stable_sort of the
 // same prices), and ticks that change the sorted column while it sorts
 // (against sorting the column's prices once a tick). Each prints its ratio.
+// The tint a paint asks of every cell in view (the grid's metrics hook with
+// a listener that tints every third row) against the listener asked
+// straight, through its base class, for the same rows and columns and its
+// tint turned into the colour the paint uses.
 // Needs a display: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
@@ -162,6 +166,60 @@ void BM_PaintTick(benchmark::State& state) {
   state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
 }
 BENCHMARK(BM_PaintTick)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+struct EveryThirdRowTinted : widget::ReportMetricsListener {
+  void on_item_metrics(int record, int, int, widget::ReportItemMetrics& metrics) override {
+    if (record % 3 != 0) return;
+    metrics.has_background = true;
+    metrics.background = 4;
+  }
+};
+
+// What a paint of the rows in view asks of each cell, through the hook the
+// grid gives the toolkit, and in the same run the listener asked straight.
+void BM_CellMetricsInView(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  kit::ReportControl& control = *f.grid.GetControl();
+  EveryThirdRowTinted tint;
+  f.grid.attach(&tint);
+  std::vector<const kit::ReportRecord*> rows;
+  const std::vector<const kit::ReportRecord*> shown = control.GetDataRecords();
+  for (int r = 0; r < control.GetVisibleRowCount() && r < static_cast<int>(shown.size()); ++r)
+    rows.push_back(shown[static_cast<std::size_t>(r)]);
+  Clock::duration hooked{}, straight{};
+  int tinted = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const kit::ReportRecord* record : rows) {
+      for (int item = 0; item < kCells; ++item) {
+        kit::ReportCellMetrics metrics;
+        control.metrics_hook(*record, nullptr, item, metrics);
+        tinted += metrics.background.IsOk() ? 1 : 0;
+      }
+    }
+    const auto t1 = Clock::now();
+    widget::ReportMetricsListener* listener = &tint;
+    benchmark::DoNotOptimize(listener);
+    for (const kit::ReportRecord* record : rows) {
+      for (int item = 0; item < kCells; ++item) {
+        widget::ReportItemMetrics asked;
+        listener->on_item_metrics(record->GetIndex(), item, -1, asked);
+        kit::ReportCellMetrics metrics;
+        if (asked.has_background) metrics.background = widget::ThemeColour(asked.background);
+        tinted += metrics.background.IsOk() ? 1 : 0;
+      }
+    }
+    const auto t2 = Clock::now();
+    hooked += t1 - t0;
+    straight += t2 - t1;
+  }
+  benchmark::DoNotOptimize(tinted);
+  f.grid.detach(&tint);
+  state.counters["cells"] = static_cast<double>(rows.size() * kCells);
+  state.counters["hook_vs_listener"] =
+      std::chrono::duration<double>(hooked).count() / std::chrono::duration<double>(straight).count();
+}
+BENCHMARK(BM_CellMetricsInView)->Unit(benchmark::kMicrosecond);
 
 // --- an instrument list's grid: name, then prices and volumes ---
 

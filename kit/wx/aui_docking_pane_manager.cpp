@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include <wx/aui/auibar.h>
@@ -87,6 +88,61 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
         dock.size = 0;
     }
   }
+
+  // Where a dock sits: the toolkit keeps a dock's size by this place.
+  using DockPlace = std::tuple<int, int, int>;
+  static DockPlace PlaceOf(const wxAuiDockInfo& dock) {
+    return {dock.dock_direction, dock.dock_layer, dock.dock_row};
+  }
+  // The docks whose size the toolkit keeps: those it measures at the next
+  // update are the others.
+  std::set<DockPlace> MeasuredDocks() const {
+    std::set<DockPlace> measured;
+    for (std::size_t i = 0; i < m_docks.GetCount(); ++i)
+      if (m_docks.Item(i).size > 0) measured.insert(PlaceOf(m_docks.Item(i)));
+    return measured;
+  }
+  // A new dock takes its panes' best size, but at most a share of the host
+  // (the toolkit's dock constraint): measured while the host is small (a
+  // window not yet given its size, laid out while it is made), it keeps that
+  // little size however large the host becomes. Of the docks measured since
+  // `before`, those that got less than their panes ask for are noted, with
+  // the size they got; so are those forgotten below once measured again, by
+  // whichever update.
+  void NoteTrimmedDocks(const std::set<DockPlace>& before) {
+    for (std::size_t i = 0; i < m_docks.GetCount(); ++i) {
+      const wxAuiDockInfo& dock = m_docks.Item(i);
+      const bool remeasured = dock.size > 0 && forgotten_.erase(PlaceOf(dock)) > 0;
+      if (dock.panes.IsEmpty() || dock.toolbar || dock.fixed ||
+          dock.dock_direction == wxAUI_DOCK_CENTER || (before.count(PlaceOf(dock)) && !remeasured))
+        continue;
+      int asked = 0;
+      for (std::size_t p = 0; p < dock.panes.GetCount(); ++p) {
+        const wxAuiPaneInfo& pane = *dock.panes.Item(p);
+        asked = std::max(asked, dock.IsHorizontal() ? pane.best_size.y : pane.best_size.x);
+      }
+      if (dock.size > 0 && dock.size < asked) trimmed_[PlaceOf(dock)] = dock.size;
+    }
+  }
+  // The host grew: the noted docks that still have the size they were
+  // trimmed to, or their least size (a pane's least size raised since),
+  // measure themselves again at the next update; a dock the user or the
+  // owner sized since keeps its size. True when one will.
+  bool ForgetTrimmedDocks() {
+    bool forgot = false;
+    for (std::size_t i = 0; i < m_docks.GetCount(); ++i) {
+      wxAuiDockInfo& dock = m_docks.Item(i);
+      auto it = trimmed_.find(PlaceOf(dock));
+      if (it == trimmed_.end() || (dock.size != it->second && dock.size != dock.min_size)) continue;
+      dock.size = 0;
+      forgotten_.insert(it->first);
+      forgot = true;
+    }
+    trimmed_.clear();
+    return forgot;
+  }
+  // Docks forgotten, not measured again yet.
+  bool Remeasuring() const { return !forgotten_.empty(); }
 
   // A row inserted into a dock moves the rows from it on one further in, but
   // the toolkit keeps the rows' sizes by number: each would take the size of
@@ -202,6 +258,8 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
 
  private:
   AuiDockingPaneManager& owner_;
+  std::map<DockPlace, int> trimmed_;
+  std::set<DockPlace> forgotten_;
 };
 
 void AuiDockingPaneManager::RefitDock(int id) {
@@ -265,11 +323,14 @@ void AuiDockingPaneManager::Install(wxWindow* host) {
   aui_->Bind(wxEVT_PAINT, &AuiDockingPaneManager::OnHostPaint, this);
   aui_->Bind(wxEVT_AUI_RENDER, &AuiDockingPaneManager::OnRender, this);
   host_->Bind(wxEVT_RIGHT_DOWN, &AuiDockingPaneManager::OnRightDown, this);
+  host_->Bind(wxEVT_SIZE, &AuiDockingPaneManager::OnHostSize, this);
+  host_size_ = host_->GetClientSize();
 }
 
 void AuiDockingPaneManager::Uninstall() {
   if (!host_) return;
   host_->Unbind(wxEVT_RIGHT_DOWN, &AuiDockingPaneManager::OnRightDown, this);
+  host_->Unbind(wxEVT_SIZE, &AuiDockingPaneManager::OnHostSize, this);
   aui_->Unbind(wxEVT_AUI_PANE_CLOSE, &AuiDockingPaneManager::OnClose, this);
   aui_->Unbind(wxEVT_PAINT, &AuiDockingPaneManager::OnHostPaint, this);
   aui_->Unbind(wxEVT_AUI_RENDER, &AuiDockingPaneManager::OnRender, this);
@@ -873,13 +934,31 @@ void AuiDockingPaneManager::LayOut() {
   constexpr int kPasses = 4;
   const bool outer = !laying_out_;
   laying_out_ = true;
+  const std::set<Aui::DockPlace> measured = aui_->MeasuredDocks();
   aui_->Update();
   for (int pass = 1; outer && pass < kPasses && ShareMiddle(); ++pass) aui_->Update();
+  aui_->NoteTrimmedDocks(measured);
   if (outer) laying_out_ = false;
+}
+
+void AuiDockingPaneManager::OnHostSize(wxSizeEvent& event) {
+  event.Skip();
+  if (!host_) return;
+  const wxSize size = host_->GetClientSize();
+  const bool grew = size.x > host_size_.x || size.y > host_size_.y;
+  host_size_ = size;
+  // Docks measured while the host was smaller take their panes' size now
+  // there is room, once the toolkit has laid the host out at its new size.
+  if (!grew || !aui_->ForgetTrimmedDocks()) return;
+  std::weak_ptr<bool> alive = alive_;
+  host_->CallAfter([this, alive] {
+    if (!alive.expired() && host_) LayOut();
+  });
 }
 
 void AuiDockingPaneManager::OnRender(wxAuiManagerEvent& event) {
   event.Skip();  // the toolkit draws
+  if (aui_->Remeasuring()) aui_->NoteTrimmedDocks(aui_->MeasuredDocks());
   // Laid out by the toolkit itself (the host resized) or by the owner: the
   // rows are evened at the next round, outside the drawing.
   if (laying_out_ || share_pending_ || !ShareMiddle()) return;

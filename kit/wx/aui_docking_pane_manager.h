@@ -185,6 +185,9 @@ class AuiDockingPaneManager : public DockingPaneManager {
   void OnClose(wxAuiManagerEvent& event);
   void OnRightDown(wxMouseEvent& event);
   void OnHostPaint(wxPaintEvent& event);
+  // A host that grew gives the docks measured while it was smaller their
+  // panes' size.
+  void OnHostSize(wxSizeEvent& event);
   // The toolkit's update, with a middle pane left without room given its
   // share of the height from the panes docked above and below it.
   void LayOut();
@@ -214,6 +217,7 @@ class AuiDockingPaneManager : public DockingPaneManager {
   bool refill_pending_ = false;
   bool share_pending_ = false;
   bool laying_out_ = false;
+  wxSize host_size_;  // the host's client size at its last size event
 };
 
 }  // namespace kit

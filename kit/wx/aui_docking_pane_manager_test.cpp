@@ -337,4 +337,24 @@ TEST_F(AuiDockingPaneManagerTest, ALayoutKeptFromATallWindowLeavesTheMiddleItsSh
                         << RectOf(kFirst).height;
 }
 
+TEST_F(AuiDockingPaneManagerTest, PanesDockedWhileTheHostWasSmallTakeTheirHeightsOnceThereIsRoom) {
+  // Docked while the host is made, before it has its size: the toolkit gives
+  // a new dock at most a share of the host, and the docks kept those slivers.
+  frame->SetClientSize(640, 200);
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->GetClientSize().y == 200; }));
+  ASSERT_TRUE(manager->CreatePane(kTop, {0, 0, 300, 150}, kit::DockDirection::Top));
+  ASSERT_TRUE(manager->CreatePane(kBottom, {0, 0, 300, 140}, kit::DockDirection::Bottom));
+  gui::Flush();
+  ASSERT_LT(RectOf(kTop).height, 150);
+  ASSERT_LT(RectOf(kBottom).height, 140);
+  frame->SetClientSize(640, 700);
+  EXPECT_TRUE(gui::RunUntil([&] { return RectOf(kTop).height >= 150 && RectOf(kBottom).height >= 140; }))
+      << RectOf(kTop).height << ", " << RectOf(kBottom).height;
+  // Made smaller again by the user, the window keeps the heights it gave.
+  frame->SetClientSize(640, 600);
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->GetClientSize().y == 600; }));
+  gui::Flush();
+  EXPECT_GE(RectOf(kTop).height, 150);
+}
+
 }  // namespace

@@ -1216,12 +1216,30 @@ void Canvas::FocusRect(const wxRect& rect) {
   UsePen();
 }
 
+namespace {
+
+// Whether two fonts draw the same: the toolkit's own comparison measures
+// each font's pixel size on the screen (a text extent per call), which a
+// strip repainting its labels paid at every label; the native descriptions
+// and the two decorations kept beside them say the same.
+bool SameFont(const wxFont& a, const wxFont& b) {
+  if (a.GetRefData() == b.GetRefData()) return true;
+  if (!a.IsOk() || !b.IsOk()) return a.IsOk() == b.IsOk();
+  const wxNativeFontInfo* first = a.GetNativeFontInfo();
+  const wxNativeFontInfo* second = b.GetNativeFontInfo();
+  if (!first || !second || !first->description || !second->description) return a == b;
+  return pango_font_description_equal(first->description, second->description) &&
+         a.GetUnderlined() == b.GetUnderlined() && a.GetStrikethrough() == b.GetStrikethrough();
+}
+
+}  // namespace
+
 void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
   // The toolkit makes a font of its own each time; axes and captions set
   // the same font and colour for label after label.
   // Most calls pass the very font and colour objects (or copies sharing
   // their data) of the call before: no comparison of their parts.
-  const bool sameFont = hasFont_ && (font.GetRefData() == font_.GetRefData() || font == font_);
+  const bool sameFont = hasFont_ && SameFont(font, font_);
   if (sameFont && (colour.GetRefData() == fontColour_.GetRefData() || colour == fontColour_))
     return;
   if (!sameFont) extents_.clear();
@@ -1413,14 +1431,39 @@ wxColour OffscreenImage::Pixel(int x, int y) const {
   return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
-wxRegion UpdateOutsideChildren(const wxWindow& window) {
-  wxRegion open = window.GetUpdateRegion();
+wxRegion UpdateArea(const wxWindow& window) {
+  wxRegion area = window.GetUpdateRegion();
+#ifdef __WXGTK3__
+  cairo_t* const paint = window.GTKPaintContext();
+  if (!paint || area.IsEmpty()) return area;
+  cairo_rectangle_list_t* const list = cairo_copy_clip_rectangle_list(paint);
+  if (list->status == CAIRO_STATUS_SUCCESS) {
+    wxRegion exact;
+    for (int i = 0; i < list->num_rectangles; ++i) {
+      const cairo_rectangle_t& r = list->rectangles[i];
+      const int left = static_cast<int>(std::floor(r.x)), top = static_cast<int>(std::floor(r.y));
+      exact.Union(wxRect(left, top, static_cast<int>(std::ceil(r.x + r.width)) - left,
+                         static_cast<int>(std::ceil(r.y + r.height)) - top));
+    }
+    // Rectangles that miss the update region altogether are not in its
+    // coordinates: the region stands.
+    exact.Intersect(area);
+    if (!exact.IsEmpty()) area = exact;
+  }
+  cairo_rectangle_list_destroy(list);
+#endif
+  return area;
+}
+
+wxRegion UpdateOutsideChildren(const wxWindow& window, ChildCover cover) {
+  wxRegion open = UpdateArea(window);
   for (const wxWindow* child : window.GetChildren()) {
     if (open.IsEmpty()) break;
     // A frame of its own (a floating pane, a dialog) is no cover; a child
     // that lets its parent show through is none either.
     if (child->IsTopLevel() || !child->IsShown() ||
-        child->GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT)
+        child->GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT ||
+        (cover == ChildCover::SelfPainted && child->GetBackgroundStyle() != wxBG_STYLE_PAINT))
       continue;
     open.Subtract(child->GetRect());
   }
@@ -1428,12 +1471,20 @@ wxRegion UpdateOutsideChildren(const wxWindow& window) {
 }
 
 bool UpdateHiddenByChildren(const wxWindow& window) {
-  return !window.GetUpdateRegion().IsEmpty() && UpdateOutsideChildren(window).IsEmpty();
+  return UpdateHiddenByChildren(window, ChildCover::Opaque);
 }
 
 void SkipPaintHiddenByChildren(wxEvtHandler& painter, const wxWindow& window) {
-  painter.Bind(wxEVT_PAINT, [&window](wxPaintEvent& event) {
-    if (!UpdateHiddenByChildren(window)) event.Skip();
+  SkipPaintHiddenByChildren(painter, window, ChildCover::Opaque);
+}
+
+bool UpdateHiddenByChildren(const wxWindow& window, ChildCover cover) {
+  return !window.GetUpdateRegion().IsEmpty() && UpdateOutsideChildren(window, cover).IsEmpty();
+}
+
+void SkipPaintHiddenByChildren(wxEvtHandler& painter, const wxWindow& window, ChildCover cover) {
+  painter.Bind(wxEVT_PAINT, [&window, cover](wxPaintEvent& event) {
+    if (!UpdateHiddenByChildren(window, cover)) event.Skip();
   });
 }
 

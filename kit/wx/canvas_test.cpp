@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kit/wx/font_record.h"
+#include "kit/wx/paint_cover.h"
 #include "testing/gui/gui_harness.h"
 
 namespace {
@@ -26,41 +27,56 @@ namespace {
 const wxColour kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255);
 
 // A window repaints what the toolkit asks; it may skip its own drawing only
-// where its shown, opaque children cover every pixel of that.
+// where its shown, opaque children cover every pixel of that (or, counting
+// only children that paint each pixel themselves, where those do). Areas
+// asked for in one frame are judged each as it is, not by their bounding
+// box, which may span a gap between the children.
 TEST(CanvasTest, AnUpdateIsHiddenOnlyWhereShownOpaqueChildrenCoverAllOfIt) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Cover", wxPoint(0, 0), wxSize(400, 200));
   auto* parent = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 200));
-  // Two children side by side over the left half, a gap, then a hidden one.
-  new wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
+  // Two children side by side over the left half (the first paints itself),
+  // a gap, a hidden one, then one more that paints itself.
+  auto* painting = new wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
+  painting->SetBackgroundStyle(wxBG_STYLE_PAINT);
   new wxWindow(parent, wxID_ANY, wxPoint(100, 0), wxSize(100, 100));
   auto* hidden = new wxWindow(parent, wxID_ANY, wxPoint(250, 0), wxSize(50, 100));
   hidden->Hide();
+  auto* far = new wxWindow(parent, wxID_ANY, wxPoint(300, 0), wxSize(100, 100));
+  far->SetBackgroundStyle(wxBG_STYLE_PAINT);
   int paints = 0;
-  bool hidden_by_children = false;
+  bool hidden_by_children = false, hidden_by_self_painted = false;
   parent->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
     ++paints;
     hidden_by_children = kit::UpdateHiddenByChildren(*parent);
+    hidden_by_self_painted = kit::UpdateHiddenByChildren(*parent, kit::ChildCover::SelfPainted);
   });
   ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame));
   struct Case {
     const char* what;
-    wxRect update;
+    std::vector<wxRect> update;
     bool hidden;
+    bool hidden_self_painted;
   } const cases[] = {
-      {"inside one child", {10, 10, 50, 50}, true},
-      {"across two children that touch", {50, 20, 100, 60}, true},
-      {"all of both children", {0, 0, 200, 100}, true},
-      {"one row past a child's bottom", {10, 10, 50, 91}, false},
-      {"into the gap beside them", {150, 10, 80, 20}, false},
-      {"over the hidden child", {255, 10, 20, 20}, false},
+      {"inside one child", {{10, 10, 50, 50}}, true, true},
+      {"across two children that touch", {{50, 20, 100, 60}}, true, false},
+      {"all of both children", {{0, 0, 200, 100}}, true, false},
+      {"one row past a child's bottom", {{10, 10, 50, 91}}, false, false},
+      {"into the gap beside them", {{150, 10, 80, 20}}, false, false},
+      {"over the hidden child", {{255, 10, 20, 20}}, false, false},
+      {"in two children with the gap between them",
+       {{10, 10, 20, 20}, {310, 10, 20, 20}},
+       true,
+       true},
+      {"in one child and the gap", {{10, 10, 20, 20}, {210, 10, 20, 20}}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     qv::testing::gui::Flush();
     const int before = paints;
-    parent->RefreshRect(c.update, false);
+    for (const wxRect& r : c.update) parent->RefreshRect(r, false);
     ASSERT_TRUE(qv::testing::gui::RunUntil([&] { return paints > before; }));
     EXPECT_EQ(hidden_by_children, c.hidden);
+    EXPECT_EQ(hidden_by_self_painted, c.hidden_self_painted);
   }
   frame->Destroy();
   qv::testing::gui::Flush();
@@ -89,6 +105,35 @@ TEST(CanvasTest, AnEqualFontSetAgainInAnotherColourMeasuresAndDrawsAsTheFirst) {
       blue = c.Blue() > 128 && c.Red() < 100;
     }
   EXPECT_TRUE(blue);  // in the colour set last
+}
+
+// Fonts are told apart by what they draw: a font that differs from the one
+// set before only in a decoration, or only in weight, draws as itself.
+TEST(CanvasTest, AFontThatDiffersOnlyInADecorationOrWeightDrawsAsItself) {
+  const wxFont plain(
+      wxFontInfo(12).FaceName(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName()));
+  const wxFont others[] = {plain.Underlined(), plain.Strikethrough(), plain.Bold()};
+  for (const wxFont& other : others) {
+    SCOPED_TRACE(other.GetNativeFontInfoUserDesc().utf8_string());
+    auto draw = [&](bool plain_first) {
+      kit::OffscreenImage image({120, 30}, kWhite);
+      image.Draw([&](kit::Canvas& canvas) {
+        if (plain_first) {
+          canvas.SetFont(plain, kRed);
+          canvas.TextExtent("WWW");
+        }
+        canvas.SetFont(other, kRed);
+        canvas.Text("WWWW", 2, 2);
+      });
+      return image.Image();
+    };
+    const wxImage after_plain = draw(true), alone = draw(false);
+    ASSERT_EQ(after_plain.GetWidth() * after_plain.GetHeight(),
+              alone.GetWidth() * alone.GetHeight());
+    EXPECT_EQ(std::memcmp(after_plain.GetData(), alone.GetData(),
+                          static_cast<std::size_t>(alone.GetWidth() * alone.GetHeight() * 3)),
+              0);
+  }
 }
 
 TEST(CanvasTest, WrapBreaksAtBlanksAndInsideWordsTooLong) {

@@ -3,6 +3,8 @@
 #include "kit/prop_exchange.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/default_attributes.h"
+#include "kit/wx/paint_cover.h"
+#include "kit/wx/part_tooltip.h"
 
 #include <algorithm>
 
@@ -237,6 +239,11 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, const ToolBarLayout& layout,
   const wxBitmap blank = BlankIcon();
   for (const ToolBarItem& item : layout.items) AddItem(*bar, item, blank);
   bar->Realize();
+  // A strip or clock in the bar that changes asks the bar to paint under
+  // it first: the bar's whole face (its gripper a dot at a time) for an area
+  // its control then paints over.
+  SkipPaintHiddenByChildren(*bar, *bar, ChildCover::SelfPainted);
+  SetToolTipPartsOfToolBar(*bar);
   bar->Bind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
   bar->Bind(wxEVT_TOOL, &CommandBars::OnTool, this);
   bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnDropDown, this);

@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-
-#include <string>
 
 #include <wx/frame.h>
 
@@ -20,18 +17,12 @@ namespace {
 
 namespace gui = qv::testing::gui;
 
-bool UnderAWindowManager() {
-  GdkScreen* screen = gdk_screen_get_default();
-  return screen && GDK_IS_X11_SCREEN(screen) &&
-         std::string(gdk_x11_screen_get_window_manager_name(screen)) != "unknown";
-}
-
 GtkWindow* Owner(wxTopLevelWindow& window) {
   return gtk_window_get_transient_for(GTK_WINDOW(static_cast<GtkWidget*>(window.GetHandle())));
 }
 
 TEST(IconizeAloneTest, TheOwnerStaysAndTheWindowComesBackAsItsTransient) {
-  if (!UnderAWindowManager()) GTEST_SKIP() << "no window manager on this display";
+  if (!gui::UnderAWindowManager()) GTEST_SKIP() << "no window manager on this display";
   auto* main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(20, 20), wxSize(600, 400));
   auto* floating = new wxFrame(main, wxID_ANY, "Floating", wxPoint(80, 80), wxSize(240, 160),
                                wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include <gtk/gtk.h>
 
 #include "kit/prop_exchange.h"
+#include "kit/wx/part_tooltip.h"
 
 namespace kit {
 
@@ -445,19 +447,24 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
     if (!permissions_.resize) return;
     if (const ReportColumnInfo* c = GetColumn(e.GetColumn())) BestFit(c->item);
   });
-  header_->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+  // The header's tooltip is the one of the column under the pointer, and
+  // stays only while the pointer is over that column.
+  const auto column_at = [this](int x) -> std::optional<ColumnGeometry> {
+    for (const ColumnGeometry& g : ShownColumns())
+      if (x >= g.left && x < g.left + g.width) return g;
+    return std::nullopt;
+  };
+  header_->Bind(wxEVT_MOTION, [this, column_at](wxMouseEvent& e) {
     e.Skip();
-    // The header's tooltip is the one of the column under the pointer.
-    int x = 0;
-    for (const ColumnGeometry& g : ShownColumns()) {
-      x = g.left;
-      if (e.GetX() >= x && e.GetX() < x + g.width) {
-        const ReportColumnInfo* c = FindColumn(g.item);
-        const wxString tip = c ? wxString::FromUTF8(c->tooltip) : wxString();
-        if (header_->GetToolTipText() != tip) header_->SetToolTip(tip);
-        return;
-      }
-    }
+    const std::optional<ColumnGeometry> g = column_at(e.GetX());
+    if (!g) return;
+    const ReportColumnInfo* c = FindColumn(g->item);
+    const wxString tip = c ? wxString::FromUTF8(c->tooltip) : wxString();
+    if (header_->GetToolTipText() != tip) header_->SetToolTip(tip);
+  });
+  SetToolTipParts(*header_, [this, column_at](const wxPoint& at) {
+    const std::optional<ColumnGeometry> g = column_at(at.x);
+    return g ? wxRect(g->left, 0, g->width, header_->GetClientSize().y) : wxRect();
   });
   body_->Bind(wxEVT_KEY_DOWN, &ReportControl::OnBodyKey, this);
   body_->Bind(wxEVT_CHAR, &ReportControl::OnBodyChar, this);
@@ -1059,6 +1066,11 @@ std::vector<std::unique_ptr<ReportRecord>> ReportControl::ReleaseAllRecords() {
   for (auto& record : released) record->index_ = -1;
   RemoveAllRecords();
   return released;
+}
+
+std::vector<std::unique_ptr<ReportRecord>> ReportControl::TakeAllRecords() {
+  if (editor_ && !records_.empty()) CancelEdit();
+  return ReleaseAllRecords();
 }
 
 void ReportControl::RemoveAllRecords() {

@@ -316,6 +316,10 @@ class ReportControl : public wxWindow {
   // back in their order, as RemoveAllRecords empties the control: an owner
   // that shows a changing choice of records it keeps re-inserts them.
   std::vector<std::unique_ptr<ReportRecord>> ReleaseAllRecords();
+  // Empties the control as RemoveAllRecords does (an edit under way is
+  // cancelled), handing the records back in their order instead of deleting
+  // them: an owner that refills the control at once reuses what they hold.
+  std::vector<std::unique_ptr<ReportRecord>> TakeAllRecords();
 
   // In-place replacement: `record` takes the place of `old` (top level or a
   // child, wherever it sits), with old's children, expanded state, selection

@@ -3,7 +3,6 @@
 #include <boost/regex.hpp>
 
 #include "lib_qv_protocol/query/expr_display_string_converter.h"
-#include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "lib_qv_protocol/wire/visitor.h"
 
 namespace {
@@ -64,11 +63,9 @@ qv::ExprPtr ExprParser::parse(const qv::ExprPtr& expr) {
 void ExprParser::visit(qv::And& node) { result_ = node.left(); }
 
 bool IsNewsCondition(const qv::ExprPtr& condition) {
-  if (!condition) return false;
-  // The term's XML text is a piece of the condition's XML text exactly when
-  // the term is a subtree of it (elements nest, nothing else is written).
-  static const std::string term_xml = qv::expr_to_xml(news_domain_term());
-  return qv::expr_to_xml(condition).find(term_xml) != std::string::npos;
+  // Compared node by node: asked for every alert a list shows and every
+  // history entry written out, it writes nothing out itself.
+  return qv::has_subtree(condition, news_domain_term());
 }
 
 std::string GetNewsConditionText(const std::string& text) {

@@ -56,6 +56,9 @@ TEST(NewsConditionTest, TheNewsDomainTermAnywhereMarksANewsCondition) {
                                code_is("A.SI")));
   // The same field with another value is not the term.
   EXPECT_FALSE(IsNewsCondition(make_field_expr(14) == qv::make_long_expr(7)));
+  // Nor is a text a user typed that spells the term out as the server's XML.
+  EXPECT_FALSE(IsNewsCondition(
+      qv::like(make_field_expr(107), qv::make_string_expr(qv::expr_to_xml(news_domain_term())))));
   EXPECT_FALSE(IsNewsCondition(nullptr));
 }
 

@@ -75,6 +75,7 @@ struct QuoteMovementRecord {
   double volume = 0;  // in lots
   double value = 0;   // price times the undivided volume
   std::int64_t time = 0;
+  friend bool operator==(const QuoteMovementRecord&, const QuoteMovementRecord&) = default;
 };
 inline bool same_identity(const QuoteMovementRecord& a, const QuoteMovementRecord& b) {
   return a.code == b.code && a.id == b.id;

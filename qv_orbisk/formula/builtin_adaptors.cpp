@@ -3,44 +3,36 @@
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include "qv_orbisk/formula/series_operations.h"
+#include "qv_orbisk/formula/series_pool.h"
 
 namespace {
 
 using FieldFetch = std::function<std::vector<double>(int)>;
-
-FormulaData field(const FieldFetch& fetch, int id) { return FormulaData(fetch(id)); }
-
-FormulaData field(DataProvider& provider, int id) { return FormulaData(provider.GetSeries(id)); }
+using SeriesOf = std::function<FormulaData(int)>;
 
 // A divisor series as long as the price series, every element the same.
 FormulaData divisor(std::size_t length, double value) {
   return FormulaData(std::vector<double>(length, value));
 }
 
-}  // namespace
-
-FormulaDataPtr choose_price_series(DataProvider& provider, const std::string& text) {
-  return choose_price_series([&provider](int id) { return provider.GetSeries(id); }, text);
-}
-
-FormulaDataPtr choose_price_series(const FieldFetch& provider, const std::string& text) {
+FormulaDataPtr choose_from(const SeriesOf& field, const std::string& text) {
   const std::string upper = boost::algorithm::to_upper_copy(text);
   if (upper == "OPEN") {
-    return std::make_shared<FormulaData>(field(provider, DataProvider::kOpen));
+    return std::make_shared<FormulaData>(field(DataProvider::kOpen));
   }
   if (upper == "HIGH") {
-    return std::make_shared<FormulaData>(field(provider, DataProvider::kHigh));
+    return std::make_shared<FormulaData>(field(DataProvider::kHigh));
   }
   if (upper == "LOW") {
-    return std::make_shared<FormulaData>(field(provider, DataProvider::kLow));
+    return std::make_shared<FormulaData>(field(DataProvider::kLow));
   }
   if (upper == "TYPICAL" || upper == "MEDIAN" || upper == "WEIGHTED CLOSE") {
-    const FormulaData high = field(provider, DataProvider::kHigh);
-    const FormulaData low = field(provider, DataProvider::kLow);
+    const FormulaData high = field(DataProvider::kHigh);
+    const FormulaData low = field(DataProvider::kLow);
     FormulaData sum = series_sum(high, low);
     double parts = 2;
     if (upper != "MEDIAN") {
-      const FormulaData close = field(provider, DataProvider::kClose);
+      const FormulaData close = field(DataProvider::kClose);
       sum = series_sum(sum, close);
       parts = 3;
       if (upper == "WEIGHTED CLOSE") {
@@ -51,9 +43,25 @@ FormulaDataPtr choose_price_series(const FieldFetch& provider, const std::string
     return std::make_shared<FormulaData>(series_quotient(sum, divisor(sum.values.size(), parts)));
   }
   if (upper == "VOLUME") {
-    return std::make_shared<FormulaData>(field(provider, DataProvider::kVolume));
+    return std::make_shared<FormulaData>(field(DataProvider::kVolume));
   }
-  return std::make_shared<FormulaData>(field(provider, DataProvider::kClose));
+  return std::make_shared<FormulaData>(field(DataProvider::kClose));
+}
+
+}  // namespace
+
+FormulaData provider_series(DataProvider& provider, int field) {
+  FormulaData series;
+  read_bar_values(series.values, provider, field);
+  return series;
+}
+
+FormulaDataPtr choose_price_series(DataProvider& provider, const std::string& text) {
+  return choose_from([&provider](int id) { return provider_series(provider, id); }, text);
+}
+
+FormulaDataPtr choose_price_series(const FieldFetch& fetch, const std::string& text) {
+  return choose_from([&fetch](int id) { return FormulaData(fetch(id)); }, text);
 }
 
 FormulaValue F_2P_PRICE::operator()(std::shared_ptr<DataProvider> provider,
@@ -69,6 +77,6 @@ FormulaValue F_2P_PRICE::operator()(std::shared_ptr<DataProvider> provider,
 FormulaValue F_DATE::operator()(std::shared_ptr<DataProvider> provider,
                                 std::deque<FormulaValue>&) const {
   const FormulaData times =
-      field(builtin_adaptor_detail::require_provider(provider), DataProvider::kBarTime);
+      provider_series(builtin_adaptor_detail::require_provider(provider), DataProvider::kBarTime);
   return builtin_adaptor_detail::share(inner_(times));
 }

@@ -122,6 +122,11 @@ using F_4P_D2_D3 = ArgumentAdaptor<Series, double, double, Series>;
 // they arrive widened.
 using F_5P = ArgumentAdaptor<Series, double, double, Series, double>;
 
+// The provider's bar series of a field, for a built-in to read: in a
+// formula's run it views the provider's own vector where it lends one
+// (see read_bar_values), so that no call copies the price series.
+FormulaData provider_series(DataProvider& provider, int field);
+
 // The series of the instrument that a price-field text names: "OPEN",
 // "HIGH", "LOW", "TYPICAL", "MEDIAN", "WEIGHTED CLOSE", "VOLUME" (any letter
 // case); any other text the close.
@@ -164,10 +169,10 @@ class CandleAdaptor {
     const std::tuple<builtin_adaptor_detail::Converted<Extra>...> converted{
         builtin_adaptor_detail::Converted<Extra>(arguments[I])...};
     DataProvider& p = builtin_adaptor_detail::require_provider(provider);
-    const FormulaData open(p.GetSeries(DataProvider::kOpen));
-    const FormulaData close(p.GetSeries(DataProvider::kClose));
-    const FormulaData high(p.GetSeries(DataProvider::kHigh));
-    const FormulaData low(p.GetSeries(DataProvider::kLow));
+    const FormulaData open = provider_series(p, DataProvider::kOpen);
+    const FormulaData close = provider_series(p, DataProvider::kClose);
+    const FormulaData high = provider_series(p, DataProvider::kHigh);
+    const FormulaData low = provider_series(p, DataProvider::kLow);
     return builtin_adaptor_detail::share(
         inner_(open, close, high, low, std::get<I>(converted).get()...));
   }

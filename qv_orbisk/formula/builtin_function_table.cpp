@@ -91,13 +91,7 @@ FormulaDataPtr data_series(const DataName& data, DataProvider* provider) {
   }();
   const int index = static_cast<int>(&data - kDataNames);
   FormulaDataPtr series = pool->Acquire(models[static_cast<std::size_t>(index)], index);
-  if (provider != nullptr) {
-    if (const std::vector<double>* values = provider->FindSeries(data.field)) {
-      series->values.View(*values);  // the provider keeps it unchanged for the run
-    } else {
-      series->values = provider->GetSeries(data.field);
-    }
-  }
+  if (provider != nullptr) read_bar_values(series->values, *provider, data.field);
   return series;
 }
 

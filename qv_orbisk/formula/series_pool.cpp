@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qv_orbisk/formula/data_provider.h"
+
 namespace {
 
 thread_local SeriesPool* current_pool = nullptr;
@@ -67,12 +69,21 @@ void SeriesPool::BeginRun() {
               [](const auto& a, const auto& b) { return a.capacity() > b.capacity(); });
     spare_.resize(lastTakes_);
   }
+  // A run over many more bars (a longer history, another data cycle) would
+  // otherwise lend its buffers to every later run for good: the pool would
+  // keep its largest run's room until the formula goes. Room for more than
+  // twice the longest series the last run asked for is given back.
+  std::erase_if(spare_, [this](const std::vector<double>& buffer) {
+    return buffer.capacity() > 2 * lastLargest_;
+  });
   takes_ = 0;
   shares_ = 0;
+  largest_ = 0;
 }
 
 void SeriesPool::EndRun() {
   lastTakes_ = takes_;
+  lastLargest_ = largest_;
   // Room for every slot's buffer to come back at the next run's start, and
   // for the attributes released in two runs (each run releases its free
   // slots and one slot a share at most), so that the lists themselves never
@@ -100,6 +111,7 @@ std::size_t SeriesPool::BestSpare(std::size_t n) const {
 
 std::vector<double> SeriesPool::Room(std::size_t n) {
   ++takes_;
+  largest_ = std::max(largest_, n);
   std::size_t best = BestSpare(n);
   if (best == spare_.size() && shares_ >= recycleAt_) {
     Recycle();  // series dropped during this run give their buffers back
@@ -133,6 +145,17 @@ void SeriesPool::Give(std::vector<double>&& values) {
     return;
   }
   spare_.push_back(std::move(values));
+}
+
+std::size_t SeriesPool::HeldValues() const {
+  std::size_t room = 0;
+  for (const std::vector<double>& buffer : spare_) room += buffer.capacity();
+  for (const std::vector<Slot>* slots : {&slots_, &tagged_}) {
+    for (const Slot& slot : *slots) {
+      if (!slot.data->values.IsView()) room += slot.data->values.capacity();
+    }
+  }
+  return room;
 }
 
 FormulaDataPtr SeriesPool::FreeSlot(int tag) {
@@ -237,4 +260,14 @@ void give_back(std::vector<double>&& values) {
   } else {
     values = std::vector<double>();
   }
+}
+
+void read_bar_values(SeriesValues& values, DataProvider& provider, int field) {
+  if (SeriesPool::Current() != nullptr) {
+    if (const std::vector<double>* lent = provider.FindSeries(field)) {
+      values.View(*lent);
+      return;
+    }
+  }
+  values = provider.GetSeries(field);
 }

@@ -94,6 +94,10 @@ class SeriesPool {
   // The value buffers the pool keeps: the spare ones and those of its
   // series. Repeated runs of one formula over the same bars keep it level.
   std::size_t BufferCount() const { return spare_.size() + slots_.size() + tagged_.size(); }
+  // The room, in values, of the buffers the pool keeps (the spare ones and
+  // its series' own). Runs over fewer bars than an earlier one bring it down
+  // to what they take.
+  std::size_t HeldValues() const;
   // A shared series holding `result`, in a recycled slot where one is free.
   FormulaDataPtr Share(FormulaData&& result);
   // An empty series whose name, maps and lists keep the storage of one that
@@ -253,6 +257,10 @@ class SeriesPool {
   // Buffers asked for by the running and by the last finished run.
   std::size_t takes_ = 0;
   std::size_t lastTakes_ = 0;
+  // The most values one buffer was asked for in the running and in the last
+  // finished run.
+  std::size_t largest_ = 0;
+  std::size_t lastLargest_ = 0;
   std::vector<FormulaValue> stack_;
   std::vector<Repeat> repeats_;
   HashChains repeatChains_;
@@ -280,3 +288,10 @@ FormulaDataPtr share_series(FormulaData&& result);
 // Hands a scratch buffer back to the running formula's pool (without one it
 // is freed).
 void give_back(std::vector<double>&& values);
+
+class DataProvider;
+// The provider's bar series of `field` into `values`: in a formula's run a
+// view of the provider's own vector where it lends one (it keeps it
+// unchanged for the run), so that nothing is copied unless the series is
+// changed or kept; otherwise a copy.
+void read_bar_values(SeriesValues& values, DataProvider& provider, int field);

@@ -142,6 +142,27 @@ TEST(SeriesPoolTest, RepeatedRunsAllocateNothingAndGiveTheSameValues) {
   }
 }
 
+// After a run over a long history, runs over a short one keep the room the
+// short one takes, not the long one's, and still allocate nothing once they
+// are warm.
+TEST(SeriesPoolTest, RunsOverFewerBarsGiveBackTheRoomOfALongerRun) {
+  const auto longer = std::make_shared<FixedBarProvider>(FixedBarProvider::FromCloses(walk(100000)));
+  const auto shorter = std::make_shared<FixedBarProvider>(FixedBarProvider::FromCloses(walk(1000)));
+  for (const char* script : kMultiCallScripts) {
+    SCOPED_TRACE(script);
+    const auto only_short = compile_script(script, {});
+    const auto after_long = compile_script(script, {});
+    FormulaOutputs outputs;
+    after_long->Calculate(longer, outputs);
+    for (int run = 0; run < 3; ++run) {
+      only_short->Calculate(shorter, outputs);
+      after_long->Calculate(shorter, outputs);
+    }
+    EXPECT_LE(after_long->Pool().HeldValues(), 2 * only_short->Pool().HeldValues());
+    EXPECT_EQ(allocations_of([&] { after_long->Calculate(shorter, outputs); }), 0);
+  }
+}
+
 // 200 bars with closes for the first `length` of them.
 std::shared_ptr<FixedBarProvider> bars_with_closes(std::size_t length) {
   auto provider = std::make_shared<FixedBarProvider>(FixedBarProvider::FromCloses(walk(200)));

@@ -1,5 +1,7 @@
 #include "qv_orbisk/listviews/stock_caption.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 
 #include <wx/bmpbuttn.h>
@@ -89,8 +91,29 @@ bool CStockCaption::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
   Bind(wxEVT_PAINT, &CStockCaption::OnPaint, this);
   Bind(wxEVT_SIZE, &CStockCaption::OnSize, this);
   Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { OpenInPlaceSearch(); });
+  // A press and a move past the toolkit's drag distance drag the code; a
+  // press alone starts nothing, so that a double click on a caption that
+  // shows a code still opens the search (a drag begun at the first press
+  // took the second one).
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
     event.Skip();
+    press_ = event.GetPosition();
+  });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+    event.Skip();
+    press_.reset();
+  });
+  Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+    event.Skip();
+    if (!press_ || !event.LeftIsDown()) {
+      press_.reset();
+      return;
+    }
+    const wxPoint moved = event.GetPosition() - *press_;
+    if (std::abs(moved.x) <= wxSystemSettings::GetMetric(wxSYS_DRAG_X, this) &&
+        std::abs(moved.y) <= wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this))
+      return;
+    press_.reset();
     if (!code_.empty()) drag_instrument_code(this, code_);
   });
   Bind(wxEVT_CONTEXT_MENU, &CStockCaption::OnContextMenu, this);

@@ -4,11 +4,12 @@
 // ten shown, kept in the layout as "RecentCode"); a double click opens an
 // in-place search over it; a choice in a linked "Stock Listings" panel, a
 // code dropped on it or the right-click menu's commands act on it; a press
-// starts a drag of its code; a second button does what the frame asks.
+// and a move drag its code; a second button does what the frame asks.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,8 @@ class CStockCaption : public wxWindow, public widget::CounterListListener, publi
   std::function<void()> toggle_;
   std::function<void(const std::string&, bool)> attach_;
   RecentCodes recent_;
+  // Where the left button went down, until it is released or a drag begins.
+  std::optional<wxPoint> press_;
 };
 
 // The caption's panel: refuses codes of markets the user may not see (the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/resource_bundle.h"
@@ -205,6 +206,32 @@ TEST_F(StockCaptionTest, TheInPlaceSearchCoversTheCaptionBetweenTheButtons) {
   ASSERT_TRUE(gui::RunUntil([&] { return caption()->in_place_search() == nullptr; }));
   EXPECT_EQ(qv2::CInPlaceCounterSearchComob::Current(), nullptr);
   EXPECT_FALSE(gui::SaveScreenshot(*frame_, "stock_caption").empty());
+}
+
+// A caption showing a code is double-clicked as a user double-clicks it (the
+// display's own presses): the search opens over it, and a code typed there
+// with Enter becomes the caption's. A drag that began at the first press took
+// the second one, so a caption with a code never opened its search.
+TEST_F(StockCaptionTest, ADoubleClickOnACaptionShowingACodeOpensTheSearchForATypedCode) {
+  panel_->attach_code("D05.SI");
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  gui::KeyboardFocus keyboard(*caption());
+  ASSERT_TRUE(keyboard.Ok());
+  wxUIActionSimulator user;
+  const wxRect place = caption()->ComboRect();
+  const wxPoint middle = caption()->ClientToScreen(place.GetPosition() + place.GetSize() / 2);
+  user.MouseMove(middle);
+  ASSERT_TRUE(gui::RunUntil([&] { return wxGetMousePosition() == middle; }));
+  user.MouseDblClick();
+  ASSERT_TRUE(gui::RunUntil([&] { return caption()->in_place_search() != nullptr; }))
+      << "the double click opened no search over the caption";
+  qv2::CInPlaceCounterSearchComob* search = caption()->in_place_search();
+  ASSERT_TRUE(gui::RunUntil([&] { return search->GetTextCtrl()->HasFocus() || search->HasFocus(); }));
+  user.Text("abc");
+  ASSERT_TRUE(gui::RunUntil([&] { return search->GetText() == "abc"; })) << search->GetText();
+  user.Char(WXK_RETURN);
+  EXPECT_TRUE(gui::RunUntil([&] { return linked_.shown == "ABC.SI"; })) << linked_.shown;
+  EXPECT_EQ(caption()->GetCaptionText(), "ABC");
 }
 
 TEST_F(StockCaptionTest, RecentCodesAreKeptInTheLayoutAndHiddenMarketsDropped) {

@@ -1982,10 +1982,28 @@ RoadChartMarks::State RoadChartMarks::StepPatterns(CChartProFrame& frame) {
       if (!Waited(std::chrono::milliseconds(500))) return State::kWaiting;
       const std::shared_ptr<PatternObj> hit = marks->HitMark();
       if (!hit) return Fail("pointing at a label framed no pattern");
-      std::size_t count = 0;
-      for (const PatternColumn& column : marks->Columns()) count += column.marks.size();
-      lines_.push_back("chart patterns: " + std::to_string(count) + " marks; framed " + hit->name +
-                       " over " + std::to_string(hit->barCount) + " bars ending at bar " +
+      // Every label drawn lies inside the price pane's plot, whole: neither a
+      // block its neighbours pushed away from its bar nor one of a bar at
+      // the plot's side may leave the plot and be cut off at its edge.
+      const ChartWindow::PanePtr main = chart.FindPanel("Main", 0);
+      if (!main) return Fail("the chart has no price pane");
+      const RectF plot = main->GetPlotRect();
+      std::size_t count = 0, outside = 0;
+      for (const PatternColumn& column : marks->Columns()) {
+        for (const PatternObj& mark : column.marks) {
+          ++count;
+          outside += mark.rect.Y < plot.Y || mark.rect.Y + mark.rect.Height > plot.Y + plot.Height ||
+                     mark.rect.X < plot.X || mark.rect.X + mark.rect.Width > plot.X + plot.Width;
+        }
+      }
+      if (outside > 0) {
+        Picture(top->GetScreenRect(), "pattern_chart.png");
+        return Fail(std::to_string(outside) + " of " + std::to_string(count) +
+                    " pattern labels lie outside the plot");
+      }
+      lines_.push_back("chart patterns: " + std::to_string(count) +
+                       " marks, all inside the plot; framed " + hit->name + " over " +
+                       std::to_string(hit->barCount) + " bars ending at bar " +
                        std::to_string(hit->barIndex));
       Picture(top->GetScreenRect(), "pattern_chart.png");
       const std::optional<wxPoint> at = first_label();

@@ -50,6 +50,8 @@
 #include "qv_orbisk/road/smoke_docked_template.h"
 #include "qv_orbisk/road/smoke_search.h"
 #include "qv_orbisk/road/smoke_second_copy.h"
+#include "qv_orbisk/road/smoke_toolbar_menu.h"
+#include "qv_orbisk/road/smoke_toolbar_tip.h"
 #include "qv_orbisk/road/smoke_strip_click.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/login_profile.h"
@@ -241,6 +243,13 @@ class RoadRunner : public RoadRun {
   bool stale_reported_ = false;
   std::unique_ptr<SmokeSecondCopy> second_copy_;
   bool second_copy_reported_ = false;
+  // A main toolbar button's drop-down pictured (QV_SMOKE_TOOLBAR_MENU).
+  std::unique_ptr<SmokeToolbarMenu> toolbar_menu_;
+  bool toolbar_menu_reported_ = false;
+  // The main toolbar's tooltips followed from one button to another
+  // (QV_SMOKE_TOOLBAR_TIP, "FIRST,SECOND").
+  std::unique_ptr<SmokeToolbarTip> toolbar_tip_;
+  bool toolbar_tip_reported_ = false;
   // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
   std::unique_ptr<SmokePortfolio> portfolio_watch_;
   int portfolio_picture_step_ = 0;
@@ -597,6 +606,26 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       stale_expected_ = std::strtoul(env_text("QV_SMOKE_STALE_CHANNELS").c_str(), nullptr, 10);
       if (env_flag("QV_SMOKE_SECOND_COPY"))
         second_copy_ = std::make_unique<SmokeSecondCopy>(*frame_, std::chrono::seconds(30));
+      if (const std::string id = env_text("QV_SMOKE_TOOLBAR_MENU"); !id.empty()) {
+        if (id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) {
+          std::cerr << "QV_SMOKE_TOOLBAR_MENU: not a command id: " << id << std::endl;
+          return EndSmokeRun(false);
+        }
+        toolbar_menu_ = std::make_unique<SmokeToolbarMenu>(
+            *frame_, std::stoi(id), env_text("QV_SMOKE_ROAD_DIR"), std::chrono::seconds(30));
+      }
+      if (const std::string ids = env_text("QV_SMOKE_TOOLBAR_TIP"); !ids.empty()) {
+        const std::size_t comma = ids.find(',');
+        if (comma == std::string::npos || ids.size() > 19 ||
+            ids.find_first_not_of("0123456789,") != std::string::npos ||
+            ids.find(',', comma + 1) != std::string::npos || comma == 0 || comma + 1 == ids.size()) {
+          std::cerr << "QV_SMOKE_TOOLBAR_TIP: not two command ids: " << ids << std::endl;
+          return EndSmokeRun(false);
+        }
+        toolbar_tip_ = std::make_unique<SmokeToolbarTip>(
+            *frame_, std::stoi(ids.substr(0, comma)), std::stoi(ids.substr(comma + 1)),
+            env_text("QV_SMOKE_ROAD_DIR"), std::chrono::seconds(10));
+      }
       if (env_flag("QV_SMOKE_DOCKED_TEMPLATE"))
         docked_template_ = std::make_unique<SmokeDockedTemplate>(*frame_, std::chrono::seconds(30));
       if (const std::string id = env_text("QV_SMOKE_STRIP_CLICK"); !id.empty()) {
@@ -624,6 +653,12 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
     if (search_watch_ && !WatchSmokeSearch()) return;
     if (docked_template_ &&
         !WatchReportingStep(*docked_template_, docked_reported_, "docked stock frame"))
+      return;
+    if (toolbar_menu_ &&
+        !WatchReportingStep(*toolbar_menu_, toolbar_menu_reported_, "toolbar menu"))
+      return;
+    if (toolbar_tip_ &&
+        !WatchReportingStep(*toolbar_tip_, toolbar_tip_reported_, "toolbar tooltip"))
       return;
     if (portfolio_watch_) return WatchSmokePortfolio();
     if (strip_click_) return WatchStripClick();

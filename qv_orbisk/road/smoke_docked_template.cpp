@@ -1,14 +1,34 @@
 #include "qv_orbisk/road/smoke_docked_template.h"
 
+#include <wx/timer.h>
+
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/stock_summary_view.h"
 #include "qv_orbisk/panels/panelet_frames.h"
+#include "qv_orbisk/panels/ui/frame_wnd.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 
+namespace {
+
+// The first window below `root` of the type that `accept` takes.
+template <class T, class Accept>
+T* FindBelow(wxWindow& root, const Accept& accept) {
+  for (wxWindow* child : root.GetChildren()) {
+    if (auto* found = dynamic_cast<T*>(child); found && accept(*found)) return found;
+    if (T* found = FindBelow<T>(*child, accept)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 SmokeDockedTemplate::SmokeDockedTemplate(COrbiskMainFrame& frame, std::chrono::seconds limit)
     : frame_(frame), deadline_(std::chrono::steady_clock::now() + limit) {}
+
+SmokeDockedTemplate::~SmokeDockedTemplate() = default;
 
 SmokeDockedTemplate::State SmokeDockedTemplate::Fail(std::string problem) {
   problem_ = std::move(problem);
@@ -78,8 +98,54 @@ SmokeDockedTemplate::State SmokeDockedTemplate::Check() {
         return Fail("the docked stock frame shows " + (shown.empty() ? "no code" : shown) +
                     " after its template, not " + picked_ + " double-clicked in the list");
       }
+      followed_ = std::chrono::steady_clock::now();
+      step_ = Step::kFilled;
+      return State::kWaiting;
+    }
+    case Step::kFilled: {
+      // Its panels show the code's price and trades as the data cache hands
+      // them what it holds, at its next tick: the picture shows them filled.
+      wxWindow* window = docked->get_wnd();
+      const CStockSummaryViewBase* price =
+          window ? FindBelow<CStockSummaryViewBase>(*window, [](auto&) { return true; }) : nullptr;
+      const kit::ReportControl* trades =
+          window ? FindBelow<kit::ReportControl>(
+                       *window, [](const kit::ReportControl& c) { return c.GetLabel() == "Time & Sales"; })
+                 : nullptr;
+      const bool priced = price && price->has_values();
+      const bool traded = trades && trades->GetRecordCount() > 0;
+      if (!priced || !traded) {
+        if (!late) return State::kWaiting;
+        return Fail("the docked stock frame shows " + picked_ + " without " +
+                    (priced ? "trades in its Time & Sales" : "its price line"));
+      }
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - followed_);
       report_ = "docked stock frame: template \"" + std::string(kTemplateName) +
-                "\" applied, follows " + picked_ + " from the list";
+                "\" applied, follows " + picked_ + " from the list, priced with its trades after " +
+                std::to_string(waited.count()) + " ms";
+      step_ = Step::kType;
+      return State::kWaiting;
+    }
+    case Step::kType: {
+      // Another row's code, typed as a user types it.
+      qv2::CChannelListView* list = OpenList();
+      kit::ReportControl* control = list ? list->GetReport().GetControl() : nullptr;
+      for (int row = 0; control && row < control->GetRowCount() && typed_.empty(); ++row) {
+        const auto codes = list->GetCodesOfRows({row});
+        if (!codes.empty() && !codes.front().empty() && codes.front() != picked_)
+          typed_ = codes.front();
+      }
+      if (typed_.empty()) return Fail("the list has no row of another code than " + picked_);
+      typing_ = frame_wnd_detail::TypeCaptionCode(*docked, typed_, typing_pending_, typing_fault_);
+      if (!typing_) return Fail("the docked stock frame has no caption to type into");
+      step_ = Step::kTyped;
+      return State::kWaiting;
+    }
+    case Step::kTyped: {
+      if (typing_pending_ > 0) return State::kWaiting;
+      if (!typing_fault_.empty()) return Fail("the docked stock frame after its template: " + typing_fault_);
+      report_ += ", then " + typed_ + " typed into its caption";
       step_ = Step::kDone;
       return State::kFollowed;
     }

@@ -49,7 +49,8 @@ bool NewsOpener::Open(const NewsLink& link) {
   return kit::ShellOpen(url);
 }
 
-NewsList::NewsList(ReportDataModel& model) : model_(model) {
+NewsList::NewsList(ReportDataModel& model, std::size_t kept_items)
+    : model_(model), kept_items_(kept_items) {
   hidden_.push_back(kUnlistedSource);
 }
 
@@ -70,16 +71,42 @@ void NewsList::AddRecord(const Record& record, std::vector<Row>& rows) {
   all_.push_back(record);
   if (!IsSourceShown(record.name)) return;
   shown_.push_front(record);
+  shown_arrival_.push_front(first_arrival_ + all_.size() - 1);
   shown_lower_.push_front(lower_copy(record.headline));
   rows.push_back(MakeNewsRow(record));
 }
 
+void NewsList::DropOldest() {
+  while (all_.size() > kept_items_) {
+    if (!shown_.empty() && shown_arrival_.back() == first_arrival_) {
+      // The oldest shown item is the last row (or, under a filter, the last
+      // row when it passed).
+      const std::size_t position = shown_.size() - 1;
+      if (!filtering_) {
+        if (position < model_.row_count()) model_.remove_row(position);
+      } else if (!filtered_.empty() && filtered_.back() == position) {
+        filtered_.pop_back();
+        if (filtered_.size() < model_.row_count()) model_.remove_row(filtered_.size());
+      }
+      shown_.pop_back();
+      shown_arrival_.pop_back();
+      shown_lower_.pop_back();
+    }
+    all_.pop_front();
+    ++first_arrival_;
+  }
+}
+
 void NewsList::RebuildShownNews() {
   shown_.clear();
+  shown_arrival_.clear();
   shown_lower_.clear();
+  std::uint64_t arrival = first_arrival_;
   for (const Record& record : all_) {
+    const std::uint64_t number = arrival++;
     if (!IsSourceShown(record.name)) continue;
     shown_.push_front(record);
+    shown_arrival_.push_front(number);
     shown_lower_.push_front(lower_copy(record.headline));
   }
   RebuildRows();
@@ -129,9 +156,11 @@ void NewsList::ApplyKeywordFilter(const std::string& text) {
 }
 
 void NewsList::ClearNews() {
+  first_arrival_ += all_.size();
   all_.clear();
   model_.clear();
   shown_.clear();
+  shown_arrival_.clear();
   shown_lower_.clear();
   filtered_.clear();
 }

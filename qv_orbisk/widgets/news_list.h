@@ -1,5 +1,7 @@
-// The news list's logic without a window: every headline the news store
-// pushed, the ones of the sources the user shows (newest first), the keyword
+// The news list's logic without a window: the headlines the news store
+// pushed (the newest kKeptItems of them: a list left open all day under live
+// news would otherwise grow without end; the store keeps what the server
+// keeps), the ones of the sources the user shows (newest first), the keyword
 // filter, the rows the grid shows, which item a row stands for, which portal
 // page opens an item and how long an item counts as new. The window half
 // (ui/news_list_ctrl.h) puts the rows on a grid and feeds it the news group's
@@ -75,13 +77,16 @@ class NewsList {
   static constexpr int kBtNewsById = 27;
   static constexpr int kSgxAnnouncementById = 353;
   static constexpr int kQvNewsById = 30;
+  // How many of the newest items the list keeps; older ones leave it (and
+  // its rows) as new ones come.
+  static constexpr std::size_t kKeptItems = 5000;
 
   enum Cell : int { kSource = 0, kTime = 1, kHeadline = 2, kRelated = 3, kCellCount = 4 };
 
   using Record = data_module::NewsRecord;
   using Row = ReportDataModel::Row;
 
-  explicit NewsList(ReportDataModel& model);
+  explicit NewsList(ReportDataModel& model, std::size_t kept_items = kKeptItems);
 
   void ShowSource(const std::string& label);
   void HideSource(const std::string& label);
@@ -102,9 +107,12 @@ class NewsList {
 
   // A delivery of the news store: a batch (kind 0) adds its items in front,
   // the complete set (3) replaces everything, an update (1) or a removal (2)
-  // changes nothing.
+  // changes nothing. Beyond the kept number the oldest items go.
   template <class It>
-  void OnNews(It first, It last, int kind);
+  void OnNews(It first, It last, int kind) {
+    AddNews(first, last, kind);
+    DropOldest();
+  }
 
   // The item a grid row shows (by the filter in force); null for a row the
   // grid does not hold.
@@ -123,13 +131,25 @@ class NewsList {
   static bool IsFresh(std::int64_t now, std::int64_t time) { return now - time < kFreshSeconds; }
 
  private:
+  template <class It>
+  void AddNews(It first, It last, int kind);
   void AddRecord(const Record& record, std::vector<Row>& rows);
+  // The oldest items beyond the kept number leave the list, their rows with
+  // them.
+  void DropOldest();
   // Whether the shown item at `index` passes the (lower-case) filter.
   bool Matches(std::size_t index) const;
 
   ReportDataModel& model_;
+  std::size_t kept_items_;
   std::deque<Record> all_;
+  // The arrival number of all_'s first item; all_[i] arrived as number
+  // first_arrival_ + i.
+  std::uint64_t first_arrival_ = 0;
   std::deque<Record> shown_;
+  // The arrival number of each shown item, beside it: the oldest item of
+  // all_ is the oldest shown one when the numbers agree.
+  std::deque<std::uint64_t> shown_arrival_;
   // The lower-case headline of each shown item, kept beside it so that a
   // filter pass lower-cases nothing.
   std::deque<std::string> shown_lower_;
@@ -144,7 +164,7 @@ class NewsList {
 };
 
 template <class It>
-void NewsList::OnNews(It first, It last, int kind) {
+void NewsList::AddNews(It first, It last, int kind) {
   if (kind == data_module::kRecordUpdated || kind == data_module::kRecordDeleted) return;
   if (kind == data_module::kCompleteSet) ClearNews();
   std::vector<Row> rows;  // in arrival order

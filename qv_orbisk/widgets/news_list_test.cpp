@@ -122,6 +122,64 @@ TEST_F(NewsListTest, UpdatesAndRemovalsChangeNothingAndACompleteSetReplaces) {
   EXPECT_EQ(list_.AllNews().size(), 2u);
 }
 
+// A list open all day keeps only the newest items: the oldest leave the
+// list and their rows, whether shown, hidden by their source or filtered out.
+TEST(NewsListKept, TheOldestItemsLeaveWithTheirRows) {
+  ReportDataModel model{NewsList::kCellCount};
+  NewsList list{model, 3};
+  const auto ids = [&] {
+    Ids out;
+    for (std::size_t i = 0; i < model.row_count(); ++i) {
+      const Record* record = list.RecordOfRow(static_cast<int>(i));
+      out.push_back(record ? record->identity : "?");
+      if (record) {
+        EXPECT_EQ(cell_value_as_text(model.get_row(i)[NewsList::kHeadline]), record->headline);
+      }
+    }
+    return out;
+  };
+  const auto deliver = [&](std::vector<Record> records) {
+    list.OnNews(records.begin(), records.end(), data_module::kNewRecords);
+  };
+  deliver({Item("1", "SGXNet", "a"), Item("2", "SGXNet", "b")});
+  deliver({Item("3", "SGXNet", "c"), Item("4", "SGXNet", "d"), Item("5", "SGXNet", "e")});
+  EXPECT_EQ(ids(), (Ids{"5", "4", "3"}));
+  EXPECT_EQ(list.AllNews().size(), 3u);
+  EXPECT_EQ(list.AllNews().front().identity, "3");
+
+  // Items of a hidden source take their place among the kept ones and leave
+  // without touching a row.
+  list.HideSource("Business Times");
+  deliver({Item("6", "Business Times", "f")});
+  EXPECT_EQ(ids(), (Ids{"5", "4"}));
+  deliver({Item("7", "Business Times", "g"), Item("8", "SGXNet", "h")});
+  EXPECT_EQ(ids(), (Ids{"8"}));
+  list.ShowSource("Business Times");
+  list.RebuildShownNews();
+  EXPECT_EQ(ids(), (Ids{"8", "7", "6"}));
+  deliver({Item("9", "SGXNet", "i")});
+  EXPECT_EQ(ids(), (Ids{"9", "8", "7"}));
+
+  // Under a filter the oldest row goes only when its item passed.
+  list.SetFilterText("profit");
+  list.ApplyKeywordFilter(list.GetFilterText());
+  EXPECT_TRUE(ids().empty());
+  deliver({Item("10", "SGXNet", "Profit one"), Item("11", "SGXNet", "other")});
+  EXPECT_EQ(ids(), (Ids{"10"}));
+  deliver({Item("12", "SGXNet", "profit two"), Item("13", "SGXNet", "PROFIT three")});
+  EXPECT_EQ(ids(), (Ids{"13", "12"}));  // 10 left
+  deliver({Item("14", "SGXNet", "none")});
+  EXPECT_EQ(ids(), (Ids{"13", "12"}));
+  list.SetFilterText("");
+  list.RebuildRows();
+  EXPECT_EQ(ids(), (Ids{"14", "13", "12"}));
+  // A complete set starts again, kept to the same number.
+  const std::vector<Record> complete(5, Item("20", "SGXNet", "x"));
+  list.OnNews(complete.begin(), complete.end(), data_module::kCompleteSet);
+  EXPECT_EQ(ids(), (Ids{"20", "20", "20"}));
+  EXPECT_EQ(list.AllNews().size(), 3u);
+}
+
 TEST(NewsLinkTypes, ChosenByTheKey) {
   const struct {
     const char* key;

@@ -1,5 +1,6 @@
 #include "qv_orbisk/widgets/quote_movement_book.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iterator>
@@ -79,6 +80,9 @@ void QuoteMovementBook::SetInstrument(int market, int price_decimals, int volume
     row_limit_ = show_all ? INT_MAX : kDefaultRowLimit;
     market_orders_ = market == 0 || market == 1;
   }
+  // Rows made under other settings are not those a complete set would make.
+  held_.clear();
+  held_rows_ = 0;
 }
 
 void QuoteMovementBook::Reset(ReportDataModel& model) {
@@ -88,6 +92,34 @@ void QuoteMovementBook::Reset(ReportDataModel& model) {
   last_bid_ = {};
   last_ask_ = {};
   bid_mark_price_ = ask_mark_price_ = 0;
+  held_.clear();
+  held_rows_ = 0;
+}
+
+bool QuoteMovementBook::DropEntriesGone(Records::const_iterator& first,
+                                        Records::const_iterator last, ReportDataModel& model) {
+  if (held_.empty() || first == last) return false;
+  const auto start =
+      std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.entry == *first; });
+  if (start == held_.end()) return false;
+  const auto kept = std::distance(start, held_.end());
+  if (std::distance(first, last) < kept ||
+      !std::equal(start, held_.end(), first,
+                  [](const Held& h, const data_module::QuoteMovementRecord& r) {
+                    return h.entry == r;
+                  })) {
+    return false;
+  }
+  for (auto it = held_.begin(); it != start; ++it) held_rows_ -= it->rows;
+  held_.erase(held_.begin(), start);
+  // The rows of the entries that went are the bottom ones.
+  if (model.row_count() > held_rows_) {
+    model.remove_rows(held_rows_, model.row_count());
+    marks_.resize(held_rows_);
+    figures_.resize(held_rows_);
+  }
+  first += kept;
+  return true;
 }
 
 void QuoteMovementBook::Side(const data_module::QuoteMovementRecord& r, bool ask) {
@@ -130,31 +162,56 @@ void QuoteMovementBook::Side(const data_module::QuoteMovementRecord& r, bool ask
   last = r;
 }
 
+void QuoteMovementBook::EntryRows(const data_module::QuoteMovementRecord& r) {
+  if (is_zero(r.price) && is_zero(r.volume)) return;
+  if (r.type == kAskType) {
+    Side(r, true);
+  } else if (r.type == kBidType) {
+    Side(r, false);
+  } else {
+    batch_.emplace_back(kColumnCount, CellValue(std::int64_t{0}));
+    batch_marks_.push_back(kNone);
+    ReportDataModel::Row& row = batch_.back();
+    row[kDate] = CTime(r.time);
+    row[kTime] = CTime(r.time);
+    row[kType] = std::int64_t{r.type};
+    row[kVolDone] = r.volume;
+    row[kPriceDone] = is_zero(r.price) ? kNoPriceMarker : r.price;
+  }
+}
+
 void QuoteMovementBook::OnData(Records::const_iterator first, Records::const_iterator last,
                                int kind, ReportDataModel& model) {
   if (kind == kUpdated || kind == kDeleted) return;
-  if (kind == kComplete) Reset(model);
   const auto count = std::distance(first, last);
   if (count > row_limit_) first = last - row_limit_;
+  if (kind == kComplete && !DropEntriesGone(first, last, model)) Reset(model);
   batch_.clear();
   batch_marks_.clear();
   for (auto it = first; it != last; ++it) {
-    const data_module::QuoteMovementRecord& r = *it;
-    if (is_zero(r.price) && is_zero(r.volume)) continue;
-    if (r.type == kAskType) {
-      Side(r, true);
-    } else if (r.type == kBidType) {
-      Side(r, false);
-    } else {
-      batch_.emplace_back(kColumnCount, CellValue(std::int64_t{0}));
-      batch_marks_.push_back(kNone);
-      ReportDataModel::Row& row = batch_.back();
-      row[kDate] = CTime(r.time);
-      row[kTime] = CTime(r.time);
-      row[kType] = std::int64_t{r.type};
-      row[kVolDone] = r.volume;
-      row[kPriceDone] = is_zero(r.price) ? kNoPriceMarker : r.price;
-    }
+    const std::size_t rows_before = batch_.size();
+    EntryRows(*it);
+    const std::size_t rows = batch_.size() - rows_before;
+    held_.push_back({*it, rows});
+    held_rows_ += rows;
+  }
+  // Batches too come back to the row limit: a list left open all day under
+  // live quotes would otherwise grow without end. What would fall past the
+  // limit goes before the batch is inserted: the oldest rows of the batch
+  // (a quote move can make two rows of one record, so a complete set may
+  // still be over), then the oldest rows of the list. The grid then never
+  // gets rows that leave again in the same delivery.
+  const auto limit = static_cast<std::size_t>(row_limit_);
+  if (batch_.size() > limit) {
+    const auto over = static_cast<std::ptrdiff_t>(batch_.size() - limit);
+    batch_.erase(batch_.begin(), batch_.begin() + over);
+    batch_marks_.erase(batch_marks_.begin(), batch_marks_.begin() + over);
+  }
+  if (model.row_count() + batch_.size() > limit) {
+    const std::size_t kept = limit - batch_.size();
+    model.remove_rows(kept, model.row_count());
+    marks_.resize(kept);
+    figures_.resize(kept);
   }
   // What the tint of each row goes by, read once as the row is made rather
   // than at every look at one of its cells.
@@ -167,12 +224,9 @@ void QuoteMovementBook::OnData(Records::const_iterator first, Records::const_ite
   batch_.clear();
   marks_.insert(marks_.begin(), batch_marks_.rbegin(), batch_marks_.rend());
   figures_.insert(figures_.begin(), batch_figures_.rbegin(), batch_figures_.rend());
-  // Batches too come back to the row limit: a list left open all day under
-  // live quotes would otherwise grow without end.
-  if (model.row_count() > static_cast<std::size_t>(row_limit_)) {
-    model.remove_rows(static_cast<std::size_t>(row_limit_), model.row_count());
-    marks_.resize(static_cast<std::size_t>(row_limit_));
-    figures_.resize(static_cast<std::size_t>(row_limit_));
+  while (held_.size() > static_cast<std::size_t>(row_limit_)) {
+    held_rows_ -= held_.front().rows;
+    held_.pop_front();
   }
 }
 

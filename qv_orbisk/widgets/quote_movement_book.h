@@ -48,8 +48,13 @@ class QuoteMovementBook {
 
   // Empties the list and forgets the last quotes.
   void Reset(ReportDataModel& model);
-  // A delivery: a complete set starts again from an empty list and comes
-  // back to the row limit; a batch adds its rows on top.
+  // A delivery: a batch adds its rows on top. A complete set that is the
+  // entries the rows were made from less some of the oldest and plus new
+  // ones (the store a removal of the oldest entry sends) takes away the rows
+  // of the entries that went and adds those of the new ones: the rows shown
+  // stay as they are. Any other complete set (a correction, a removal among
+  // the entries) starts again from an empty list. Either way the list comes
+  // back to the row limit.
   void OnData(Records::const_iterator first, Records::const_iterator last, int kind,
               ReportDataModel& model);
   const std::deque<int>& marks() const { return marks_; }
@@ -62,6 +67,14 @@ class QuoteMovementBook {
 
  private:
   void Side(const data_module::QuoteMovementRecord& r, bool ask);
+  // The rows of one entry, added to the batch (none for an empty one).
+  void EntryRows(const data_module::QuoteMovementRecord& r);
+  // For a complete set: when it is the held entries less some of the oldest
+  // and plus new ones, removes the rows of those that went, moves `first`
+  // to the first new entry and returns true; false (nothing changed)
+  // otherwise.
+  bool DropEntriesGone(Records::const_iterator& first, Records::const_iterator last,
+                       ReportDataModel& model);
   // The figure a row's tint compares with the threshold.
   static double RowFigure(const ReportDataModel::Row& cells);
 
@@ -78,6 +91,14 @@ class QuoteMovementBook {
   std::vector<ReportDataModel::Row> batch_;  // oldest first
   std::vector<int> batch_marks_;
   std::vector<double> batch_figures_;
+  // The entries the rows were made from, oldest first (no more than the row
+  // limit), each with the number of rows it made; held_rows_ sums them.
+  struct Held {
+    data_module::QuoteMovementRecord entry;
+    std::size_t rows = 0;
+  };
+  std::deque<Held> held_;
+  std::size_t held_rows_ = 0;
 };
 
 }  // namespace widget

@@ -130,5 +130,96 @@ TEST_F(QuoteMovementBookTest, TradesMarksAndZeroPrices) {
   }
 }
 
+// The changes the model told, by kind, and the rows of each.
+struct ChangeTally : ReportDataModel::ChangeListener {
+  void on_data_changed(const ReportDataModel&, const ReportDataModel::Changes& changes) override {
+    for (const ReportChangeRecord& c : changes) seen.push_back(c);
+  }
+  std::size_t RowsOf(std::uint32_t kind) const {
+    std::size_t rows = 0;
+    for (const ReportChangeRecord& c : seen)
+      if (c.kind == kind) rows += c.end_row - c.first_row;
+    return rows;
+  }
+  std::vector<ReportChangeRecord> seen;
+};
+
+// A removal of the oldest entry sends the whole store again: the list takes
+// away the rows of what went and adds those of what came, and rebuilds only
+// for a store that is not the one it holds moved on.
+TEST_F(QuoteMovementBookTest, AStoreMovedOnIsAppliedAsAChange) {
+  book.SetInstrument(9, 2, -1, false);
+  Q::Records day;
+  for (int i = 0; i < 300; ++i) day.push_back(i % 3 == 0 ? M(2, 10.0, 100 + i) : Ask(10 + i % 2, 50));
+  Deliver(day);
+  const std::size_t rows = model.row_count();
+  const double oldest_price = Price(static_cast<int>(rows) - 1, Q::kPriceDone);
+  ChangeTally tally;
+  model.add_listener(&tally);
+
+  // The oldest entry (a trade) went, two came (a trade and an ask one
+  // level up, which also shows the old level as removed).
+  day.pop_front();
+  day.push_back(M(2, 12.5, 7));
+  day.push_back(Ask(13, 60));
+  Deliver(day);
+  EXPECT_EQ(tally.RowsOf(ReportChangeRecord::kRemove), 1u);
+  EXPECT_EQ(tally.RowsOf(ReportChangeRecord::kInsert), 3u);
+  ASSERT_EQ(model.row_count(), rows + 2);
+  EXPECT_EQ(book.marks().size(), model.row_count());
+  EXPECT_DOUBLE_EQ(Price(0, Q::kSellPrice), 13);
+  EXPECT_DOUBLE_EQ(Price(1, Q::kSellPrice), 11);  // the level left
+  EXPECT_DOUBLE_EQ(Price(2, Q::kPriceDone), 12.5);
+  EXPECT_NE(Price(static_cast<int>(model.row_count()) - 1, Q::kPriceDone), oldest_price);
+
+  // The same store again changes nothing; a batch then the store with it.
+  tally.seen.clear();
+  Deliver(day);
+  EXPECT_TRUE(tally.seen.empty());
+  const Q::Records batch{M(2, 14, 9)};
+  Deliver(batch, Q::kBatch);
+  day.push_back(batch.front());
+  tally.seen.clear();
+  Deliver(day);
+  EXPECT_TRUE(tally.seen.empty());
+
+  // A correction of an entry among them, and a removal among them, rebuild.
+  struct Case {
+    const char* name;
+    void (*change)(Q::Records&);
+  };
+  const Case cases[] = {
+      {"correction", [](Q::Records& d) { d[100].volume = 123456; }},
+      {"removal among them", [](Q::Records& d) { d.erase(d.begin() + 100); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(day);
+    tally.seen.clear();
+    Deliver(day);
+    EXPECT_GE(tally.RowsOf(ReportChangeRecord::kInsert), day.size());
+    Q fresh;
+    ReportDataModel rebuilt{Q::kColumnCount};
+    fresh.SetInstrument(9, 2, -1, false);
+    fresh.OnData(day.begin(), day.end(), Q::kComplete, rebuilt);
+    ASSERT_EQ(model.row_count(), rebuilt.row_count());
+    for (std::size_t r = 0; r < rebuilt.row_count(); ++r)
+      EXPECT_TRUE(ReportDataModel::rows_equal(model.get_row(r), rebuilt.get_row(r))) << r;
+  }
+  model.remove_listener(&tally);
+
+  // Under a row limit the store is cut to it first: market 2 keeps 4 rows.
+  book.SetInstrument(2, 2, -1, false);
+  Q::Records ten;
+  for (int i = 0; i < 10; ++i) ten.push_back(M(2, 10.0 + i, 100));
+  Deliver(ten);
+  ten.pop_front();
+  ten.push_back(M(2, 20, 100));
+  Deliver(ten);
+  ASSERT_EQ(model.row_count(), 4u);
+  EXPECT_DOUBLE_EQ(Price(0, Q::kPriceDone), 20.0);
+  EXPECT_DOUBLE_EQ(Price(3, Q::kPriceDone), 17.0);
+}
+
 }  // namespace
 }  // namespace widget

@@ -27,6 +27,9 @@ log4cplus::Logger& logger() {
 constexpr std::size_t kSpareEntryLimit = 64;
 constexpr std::size_t kSpareRowLimit = 1;
 constexpr std::size_t kSpareCellLimit = 64;
+// A queue longer than this plus twice the model's rows (the interface has
+// fallen far behind the data) becomes one re-fill of the grid.
+constexpr std::size_t kQueueSlack = 64;
 
 }  // namespace
 
@@ -259,8 +262,10 @@ void ReportCtrlBase::on_data_changed(const ReportDataModel& model,
     // without the rest of its records.
     for (std::size_t q = queued_before; q < queue_end_; ++q) ForgetSource(queue_[q]);
     queue_end_ = queued_before;
+    ++pending_generation_;
     throw;
   }
+  if (GetQueuedChangeCount() > kQueueSlack + 2 * model.row_count()) CollapseQueue(model);
   backend_.PostMessage(kApplyChangesMessage, 0, 0);
 }
 
@@ -272,17 +277,60 @@ void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecor
       carries_rows && change.end_row > change.first_row ? change.end_row - change.first_row : 0;
   // Checked before an entry is taken: a failure leaves the queue as it was.
   if (n > 0) model.get_row(change.end_row - 1);  // the range must still be there
+  const bool row_update = change.kind == ReportChangeRecord::kUpdate && n == 1;
+  if (row_update) {
+    // A row updated again before the grid took its last update: that entry
+    // takes both spans, read from the row as it is now (every change of the
+    // row since is in that entry), so that a grid that falls behind queues
+    // no more than one update a row.
+    if (ChangeQueueEntry* pending = PendingUpdateOf(change.first_row)) {
+      ReportChangeRecord merged = pending->change;
+      merged.first_column = std::min(merged.first_column, change.first_column);
+      merged.end_column = std::max(merged.end_column, change.end_column);
+      FillEntry(*pending, model, merged, 1);
+      return;
+    }
+  } else {
+    // Rows moved, or several rows written at once: no queued update is
+    // taken for a later one past this.
+    ++pending_generation_;
+  }
   ChangeQueueEntry& entry = NextQueueEntry();
-  entry.change = change;
-  entry.first_cell = 0;
+  if (row_update) {
+    if (pending_rows_.size() <= change.first_row) pending_rows_.resize(change.first_row + 1);
+    pending_rows_[change.first_row] = {pending_generation_, queue_end_ - 1};
+  }
   if (n > 0 && last && change.kind == ReportChangeRecord::kInsert) {
     // No copy: the model tells before it moves the rows or writes them.
+    entry.change = change;
+    entry.first_cell = 0;
     entry.source = &model;
     entry.source_first = change.first_row;
     entry.saved.clear();
     ++unread_inserts_;
     return;
   }
+  FillEntry(entry, model, change, n);
+}
+
+ReportCtrlBase::ChangeQueueEntry* ReportCtrlBase::PendingUpdateOf(std::uint32_t row) {
+  if (row >= pending_rows_.size()) return nullptr;
+  const PendingRow& pending = pending_rows_[row];
+  if (pending.generation != pending_generation_ || pending.entry < queue_head_ ||
+      pending.entry >= queue_end_)
+    return nullptr;
+  ChangeQueueEntry& entry = queue_[pending.entry];
+  const ReportChangeRecord& change = entry.change;
+  if (change.kind != ReportChangeRecord::kUpdate || change.first_row != row ||
+      change.end_row != row + 1 || entry.source)
+    return nullptr;
+  return &entry;
+}
+
+void ReportCtrlBase::FillEntry(ChangeQueueEntry& entry, const ReportDataModel& model,
+                               const ReportChangeRecord& change, std::size_t n) {
+  entry.change = change;
+  entry.first_cell = 0;
   const bool update = change.kind == ReportChangeRecord::kUpdate;
   entry.flat_width = 0;
   if (update) {
@@ -322,6 +370,29 @@ void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecor
       assign_cell_values(copy, row);
     }
   }
+}
+
+void ReportCtrlBase::CollapseQueue(const ReportDataModel& model) {
+  for (std::size_t q = queue_head_; q < queue_end_; ++q) ForgetSource(queue_[q]);
+  queue_end_ = queue_head_;
+  ++pending_generation_;
+  // Every record the grid holds goes, and the model's rows come, read from
+  // the model when applied.
+  ChangeQueueEntry& removal = NextQueueEntry();
+  removal.change = {ReportChangeRecord::kRemove, 0,
+                    static_cast<std::uint32_t>(backend_.GetRecordCount()), 0, 0};
+  removal.rows.clear();
+  removal.flat_width = 0;
+  const auto rows = static_cast<std::uint32_t>(model.row_count());
+  if (rows == 0) return;
+  ChangeQueueEntry& refill = NextQueueEntry();
+  refill.change = {ReportChangeRecord::kInsert, 0, rows, 0, 0};
+  refill.first_cell = 0;
+  refill.flat_width = 0;
+  refill.source = &model;
+  refill.source_first = 0;
+  refill.saved.clear();
+  ++unread_inserts_;
 }
 
 void ReportCtrlBase::ForgetSource(ChangeQueueEntry& entry) {
@@ -409,6 +480,26 @@ void ReportCtrlBase::on_listening_ends() {
   for (std::size_t q = queue_head_; unread_inserts_ > 0 && q < queue_end_; ++q) {
     if (queue_[q].source) CopyInsertedRows(queue_[q]);
   }
+  listened_ = nullptr;
+}
+
+void ReportCtrlBase::on_listening_starts(const ReportDataModel& model) {
+  listened_ = &model;
+  TakeListenedRows();
+}
+
+void ReportCtrlBase::TakeListenedRows() {
+  if (!listened_ || listened_->row_count() == 0 || !backend_.HasWindow()) return;
+  // What waits is applied first, so that the records counted are all there
+  // are.
+  OnApplyDataChanges();
+  const auto columns = static_cast<std::uint32_t>(std::max(listened_->column_count(), 0));
+  ReportDataModel::Changes changes;
+  if (const int held = backend_.GetRecordCount(); held > 0)
+    changes.push_back({ReportChangeRecord::kRemove, 0, static_cast<std::uint32_t>(held), 0, columns});
+  changes.push_back({ReportChangeRecord::kInsert, 0,
+                     static_cast<std::uint32_t>(listened_->row_count()), 0, columns});
+  on_data_changed(*listened_, changes);
 }
 
 ReportCtrlBase::ChangeQueueEntry& ReportCtrlBase::NextQueueEntry() {
@@ -418,6 +509,7 @@ ReportCtrlBase::ChangeQueueEntry& ReportCtrlBase::NextQueueEntry() {
 
 void ReportCtrlBase::ResetQueue() {
   queue_head_ = queue_end_ = 0;
+  ++pending_generation_;
   unread_inserts_ = 0;  // every entry was applied
   if (queue_.size() > kSpareEntryLimit) queue_.resize(kSpareEntryLimit);
   for (ChangeQueueEntry& entry : queue_) {
@@ -577,7 +669,9 @@ void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bo
 void ReportCtrlBase::RemoveSpan(int first, int end, bool& need_populate, bool& rows_removed) {
   if (end > first) need_populate = true;
   if (first == 0 && backend_.GetRecordCount() == end - first) {
-    backend_.RemoveAllRecords();
+    // A complete set empties the list and refills it in the same tick: its
+    // rows take the records back instead of a teardown and as many new ones.
+    backend_.TakeAllRecords(spare_records_);
   } else if (end > first && first < backend_.GetRecordCount()) {
     backend_.TakeRecords(first, end - first, spare_records_);
   }

@@ -206,6 +206,11 @@ class ReportRecordBackend {
     for (; count > 0 && position < GetRecordCount(); --count) RemoveRecordAt(position);
   }
   virtual void RemoveAllRecords() = 0;
+  // As RemoveAllRecords, handing the records to `out` where the backend can,
+  // for records made in the same tick to reuse.
+  virtual void TakeAllRecords(std::vector<std::unique_ptr<ReportRecord>>& /*out*/) {
+    RemoveAllRecords();
+  }
   // As RemoveRecords, handing the dropped records to `out` in their order,
   // for records made in the same tick to reuse.
   virtual void TakeRecords(int position, int count,
@@ -407,7 +412,10 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   std::size_t GetQueuedChangeCount() const { return queue_end_ - queue_head_; }
   bool IsQuietSinceLastTick() const { return quiet_since_last_tick_; }
 
-  // The model's changes: queued, one message 4850 per call.
+  // The model's changes: queued, one message 4850 per call. An update of a
+  // row whose last update still waits joins it; a queue far longer than the
+  // model's rows becomes one re-fill: the queue stays bounded by what the
+  // grid shows however far the interface falls behind.
   void on_data_changed(const ReportDataModel& model,
                        const ReportDataModel::Changes& changes) override;
   // Inserted rows still to be read from the model are kept as they were
@@ -415,6 +423,15 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // about to write their cells to keep the cells' values.
   void on_data_changing(const ReportDataModel& model, const ReportChangeRecord& change) override;
   void on_listening_ends() override;
+  // A grid that joins a model holding rows shows them (in place of any
+  // records it held), as one change applied at the next message 4850.
+  void on_listening_starts(const ReportDataModel& model) override;
+  // The model the grid listens to, null for none.
+  const ReportDataModel* GetListenedModel() const { return listened_; }
+  // The rows of the model listened to, in place of the records the grid
+  // holds: for a grid whose window came after it joined its model (its
+  // changes until then were not queued). Nothing without a window or rows.
+  void TakeListenedRows();
   void OnDataChanged(const ReportDataModel& model, const ReportDataModel::Changes& changes) {
     on_data_changed(model, changes);
   }
@@ -504,6 +521,16 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // `last`: the last record of its call, so that the model's rows are where
   // the record says (an insert is then read from the model when applied).
   void Queue(const ReportDataModel& model, const ReportChangeRecord& change, bool last);
+  // The entry takes the change and the cells it carries (n rows) from the
+  // model.
+  void FillEntry(ChangeQueueEntry& entry, const ReportDataModel& model,
+                 const ReportChangeRecord& change, std::size_t n);
+  // The queued update of that one row that no later queued change passes
+  // over, or null.
+  ChangeQueueEntry* PendingUpdateOf(std::uint32_t row);
+  // The whole queue becomes one removal of every record and one insert of
+  // the model's rows.
+  void CollapseQueue(const ReportDataModel& model);
   // An insert read from the model gets its rows copied now, as they were
   // inserted.
   void CopyInsertedRows(ChangeQueueEntry& entry);
@@ -549,6 +576,16 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   std::size_t queue_end_ = 0;
   // How many queued inserts are still to be read from their model.
   std::size_t unread_inserts_ = 0;
+  const ReportDataModel* listened_ = nullptr;
+  // By model row, the queued update of that row alone that a later update
+  // of it joins; valid only in the current generation, which every other
+  // queued change (and every emptying of the queue) ends.
+  struct PendingRow {
+    std::uint64_t generation = 0;
+    std::size_t entry = 0;
+  };
+  std::vector<PendingRow> pending_rows_;
+  std::uint64_t pending_generation_ = 1;
   // Columns whose summary failed in the current computation, and those
   // whose failure was already logged.
   std::vector<bool> summary_failed_;

@@ -24,6 +24,12 @@ using R = ReportChangeRecord;
 // Columns: 0 name (text), 1 price, 2 volume (integer), 3 note (text).
 constexpr int kColumns = 4;
 
+// A cell as text: its text, or its number.
+std::string CellText(const CellValue& value) {
+  if (std::holds_alternative<std::string>(value)) return cell_value_as_text(value);
+  return std::to_string(cell_value_as_double(value));
+}
+
 Row MakeRow(int key, double price = 1.0, std::int64_t volume = 10) {
   return {std::string("row") + std::to_string(key), price, volume, std::string("note")};
 }
@@ -66,6 +72,25 @@ class ReportCtrlBaseTest : public testing::ReportItemsTest {
     return names;
   }
 
+  // Each record's cell values as text, in record (model) order.
+  std::vector<std::vector<std::string>> RecordCells() {
+    std::vector<std::vector<std::string>> cells;
+    for (int r = 0; r < backend.GetRecordCount(); ++r) {
+      std::vector<std::string>& row = cells.emplace_back();
+      for (std::size_t c = 0; c < kColumns; ++c)
+        row.push_back(CellText(backend.GetRecord(r).GetItem(c)->GetValue()));
+    }
+    return cells;
+  }
+  std::vector<std::vector<std::string>> ModelCells() const {
+    std::vector<std::vector<std::string>> cells;
+    for (const Row& model_row : model.rows()) {
+      std::vector<std::string>& row = cells.emplace_back();
+      for (std::size_t c = 0; c < kColumns; ++c) row.push_back(CellText(model_row[c]));
+    }
+    return cells;
+  }
+
   std::vector<std::string> ModelNames() const {
     std::vector<std::string> names;
     for (const Row& row : model.rows()) names.push_back(cell_value_as_text(row[0]));
@@ -102,7 +127,7 @@ TEST_F(ReportCtrlBaseTest, ColumnsKeepTheirPrototypesAndSplitMenuNames) {
   EXPECT_EQ(cell_value_as_int64(record.GetItem(5)->GetValue()), 0);  // beyond the row
 }
 
-TEST_F(ReportCtrlBaseTest, TenUpdatesBeforeTheLoopGiveOneApplyAndNineEmptyMessages) {
+TEST_F(ReportCtrlBaseTest, TenUpdatesOfARowBeforeTheLoopQueueOneChangeAndApplyOnce) {
   Fill(5);
   const int populates = backend.PopulateCount();
   const int redraws = backend.RedrawCount();
@@ -111,7 +136,7 @@ TEST_F(ReportCtrlBaseTest, TenUpdatesBeforeTheLoopGiveOneApplyAndNineEmptyMessag
     row[3] = std::string("note ") + std::to_string(i);
     model.update_row(2, row, 0, kColumns);
   }
-  EXPECT_EQ(ctrl.GetQueuedChangeCount(), 10u);
+  EXPECT_EQ(ctrl.GetQueuedChangeCount(), 1u);
   EXPECT_EQ(backend.PendingMessageCount(), 10u);
   EXPECT_EQ(RunLoop(), 10u);
   EXPECT_EQ(ctrl.GetQueuedChangeCount(), 0u);
@@ -502,6 +527,44 @@ TEST_F(ReportCtrlBaseTest, ChangesWithoutAWindowAreNotQueued) {
   EXPECT_EQ(backend.PendingMessageCount(), 0u);
 }
 
+// A grid linked to a model that holds rows already (a view opened after its
+// data came) shows them at once, not an empty list until the next change;
+// one that joins another model shows that model's rows instead of its own.
+TEST_F(ReportCtrlBaseTest, AGridThatJoinsAModelHoldingRowsShowsItsRows) {
+  Fill(2);
+  ReportDataModel held{kColumns};
+  const std::vector<Row> rows = {MakeRow(7), MakeRow(8), MakeRow(9)};
+  held.set_rows(rows.begin(), rows.end(), false);
+  held.add_listener(&ctrl);
+  EXPECT_FALSE(model.listeners().contains(&ctrl));
+  RunLoop();
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"row7", "row8", "row9"}));
+  // Its later changes follow as ever; linking it again takes nothing twice.
+  held.add_listener(&ctrl);
+  held.insert_row(3, MakeRow(10));
+  RunLoop();
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"row7", "row8", "row9", "row10"}));
+  held.remove_listener(&ctrl);
+  EXPECT_EQ(ctrl.GetListenedModel(), nullptr);
+
+  // Without a window nothing is taken; the window's arrival takes the rows.
+  MemoryRecordBackend later_backend;
+  later_backend.SetHasWindow(false);
+  ReportCtrlBase later{"LaterGrid", later_backend};
+  later.AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), 0, "Name", 80), kAlignLeft,
+                  false);
+  held.add_listener(&later);
+  EXPECT_EQ(later.GetQueuedChangeCount(), 0u);
+  later_backend.SetHasWindow(true);
+  later.TakeListenedRows();
+  later_backend.DeliverMessages([&](unsigned id, std::uintptr_t w, std::intptr_t l) {
+    later.OnWindowMessage(id, w, l);
+  });
+  EXPECT_EQ(later_backend.GetRecordCount(), 4);
+  EXPECT_EQ(later_backend.GetRecord(3).GetItem(0)->GetCaption(), "row10");
+  held.remove_listener(&later);
+}
+
 TEST_F(ReportCtrlBaseTest, ReplayedChangesKeepTheRecordsEqualToTheModel) {
   std::mt19937 random(29);
   Fill(20);
@@ -519,10 +582,17 @@ TEST_F(ReportCtrlBaseTest, ReplayedChangesKeepTheRecordsEqualToTheModel) {
         break;
       case 3:
         if (n > 0) {
+          // One cell or a span of them, so that updates of one row that
+          // wait together cover different columns.
           const auto r = random() % n;
+          const int first = static_cast<int>(random() % kColumns);
+          const int end = first + 1 + static_cast<int>(random() % (kColumns - first));
           Row row = model.get_row(r);
           row[0] = std::string("upd") + std::to_string(step);
-          model.update_row(r, row, 0, kColumns);
+          row[1] = 1.0 + step;
+          row[2] = std::int64_t{step};
+          row[3] = std::string("n") + std::to_string(step);
+          model.update_row(r, row, first, end);
         }
         break;
       case 4: {
@@ -540,6 +610,42 @@ TEST_F(ReportCtrlBaseTest, ReplayedChangesKeepTheRecordsEqualToTheModel) {
   }
   RunLoop();
   EXPECT_EQ(RecordNames(), ModelNames());
+  EXPECT_EQ(RecordCells(), ModelCells());
+}
+
+// A grid whose interface falls behind its data queues no more than its rows
+// call for: updates of a row join, and a queue of moving rows becomes one
+// re-fill. The records then equal the model's rows.
+TEST_F(ReportCtrlBaseTest, AGridFallingBehindKeepsItsQueueBoundedByItsRows) {
+  Fill(5);
+  std::mt19937 random(7);
+  for (int step = 0; step < 2000; ++step) {
+    const auto r = random() % 5;
+    const int column = static_cast<int>(random() % kColumns);
+    Row row = model.get_row(r);
+    row[1] = 1.0 + step;
+    row[3] = std::string("n") + std::to_string(step);
+    model.update_row(r, row, column, column + 1);
+  }
+  EXPECT_LE(ctrl.GetQueuedChangeCount(), 5u);
+  RunLoop();
+  EXPECT_EQ(RecordCells(), ModelCells());
+
+  // A list that adds on top and drops its oldest row, as a trade list does.
+  std::size_t longest = 0;
+  for (int step = 0; step < 2000; ++step) {
+    model.insert_row(0, MakeRow(100 + step, 2.0, step));
+    model.remove_row(model.row_count() - 1);
+    if (step % 7 == 0) {
+      Row row = model.get_row(1);
+      row[3] = std::string("w") + std::to_string(step);
+      model.update_row(1, row, 3, 4);
+    }
+    longest = std::max(longest, ctrl.GetQueuedChangeCount());
+  }
+  EXPECT_LE(longest, 64u + 2 * 5 + 3);
+  RunLoop();
+  EXPECT_EQ(RecordCells(), ModelCells());
 }
 
 TEST_F(ReportCtrlBaseTest, SummaryRowsSumTheSummaryColumns) {

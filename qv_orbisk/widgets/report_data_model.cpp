@@ -21,10 +21,11 @@ ReportDataModel::~ReportDataModel() {
 }
 
 void ReportDataModel::add_listener(ChangeListener* listener) {
+  const bool joins = !listeners_.contains(listener);
   // A listener of another model leaves it.
-  if (listener->link_node().linked() && !listeners_.contains(listener))
-    listener->on_listening_ends();
+  if (joins && listener->link_node().linked()) listener->on_listening_ends();
   listeners_.link(listener);
+  if (joins) listener->on_listening_starts(*this);
 }
 
 void ReportDataModel::remove_listener(ChangeListener* listener) {

@@ -52,6 +52,10 @@ class ReportDataModel {
     // removed, joins another model, or the model goes): whatever it would
     // still read from the rows it takes now.
     virtual void on_listening_ends() {}
+    // Once the listener has joined the model (not when it was in its list
+    // already): a listener that shows the rows takes those the model holds
+    // by then, which no change will tell it of.
+    virtual void on_listening_starts(const ReportDataModel& /*model*/) {}
   };
 
   // `column_count` is the end column of every whole-row record.

@@ -16,6 +16,7 @@
 #include <vector>
 
 // Xlib last: its macros (None, Status, Bool) would clash with the headers above.
+#include <gdk/gdkx.h>
 #include <glib.h>
 
 #include <atomic>
@@ -53,6 +54,12 @@ GLogWriterOutput CountingWriter(GLogLevelFlags level, const GLogField* fields, g
 int ToolkitCriticals() { return toolkit_criticals.load(); }
 
 void CountToolkitCriticals() { g_log_set_writer_func(CountingWriter, nullptr, nullptr); }
+
+bool UnderAWindowManager() {
+  GdkScreen* screen = gdk_screen_get_default();
+  return screen && GDK_IS_X11_SCREEN(screen) &&
+         std::string(gdk_x11_screen_get_window_manager_name(screen)) != "unknown";
+}
 
 namespace {
 

@@ -36,6 +36,11 @@ void CountToolkitCriticals();
 // click; false when the window has no such button.
 bool PressButton(wxWindow& window, int button_id);
 
+// A window manager runs on the display (openbox under
+// "scripts/with-display --window-manager"); without one, top-level windows
+// are neither decorated, iconified nor placed.
+bool UnderAWindowManager();
+
 // Shows the window, raises it and waits until it is shown on the display.
 bool ShowAndWait(wxWindow& window);
 

@@ -7,6 +7,21 @@ bool same_expr(const ExprPtr& a, const ExprPtr& b) {
   return a->equals(*b);
 }
 
+bool has_subtree(const ExprPtr& tree, const ExprPtr& part) {
+  if (!tree || !part) return false;
+  std::vector<const Expr*> pending{tree.get()};
+  while (!pending.empty()) {
+    const Expr* node = pending.back();
+    pending.pop_back();
+    if (node->equals(*part)) return true;
+    if (const auto* op = dynamic_cast<const ConnectiveExpr*>(node)) {
+      if (op->right()) pending.push_back(op->right().get());
+      if (op->left()) pending.push_back(op->left().get());
+    }
+  }
+  return false;
+}
+
 bool ConnectiveExpr::operands_equal(const ConnectiveExpr& other) const {
   return same_expr(left_, other.left_) && same_expr(right_, other.right_);
 }

@@ -63,6 +63,10 @@ class ConnectiveExpr : public Expr {
 
 // Two handles to structurally equal trees (both empty counts as equal).
 bool same_expr(const ExprPtr& a, const ExprPtr& b);
+// Whether a node of `tree` (the root included) is structurally equal to
+// `part`; false when either is empty. Walked without recursion: a tree read
+// from outside may nest deeply.
+bool has_subtree(const ExprPtr& tree, const ExprPtr& part);
 
 class And;
 class Or;

@@ -95,6 +95,29 @@ TEST(Expr, OnlyTermsBuildNodesHandlesCompareAsPointers) {
   EXPECT_EQ(dynamic_cast<const Eq&>(*missing).left(), nullptr) << "an empty operand stays empty";
 }
 
+TEST(Expr, ASubtreeIsFoundUnderAnyOperatorAndOnlyWhereANodeEqualsIt) {
+  const ExprPtr term = F(14) == L(6);
+  const ExprPtr text = make_string_expr("x");
+  const std::vector<EqualityCase> cases = {
+      {"the root itself", F(14) == L(6), term, true},
+      {"left of an and", (F(14) == L(6)) && (F(30) == text), term, true},
+      {"right of an or, deeper", (F(30) == text) || ((F(1) > L(2)) && (F(14) == L(6))), term, true},
+      {"under a not", !(F(14) == L(6)), term, true},
+      {"an operand of arithmetic", ((F(14) == L(6)) + L(1)) > L(0), term, true},
+      {"a like's text", like(F(14) == L(6), make_string_expr("%")), term, true},
+      {"other value", (F(14) == L(7)) && (F(30) == text), term, false},
+      {"the value as a double", F(14) == make_double_expr(6.0), term, false},
+      {"swapped operands", L(6) == F(14), term, false},
+      {"its operands apart", (F(14) == L(5)) && (F(1) == L(6)), term, false},
+      {"the text of the term is no term", make_string_expr("<Eq><FieldID>14</FieldID></Eq>"),
+       term, false},
+      {"an empty operand on the way", Term(ExprPtr()) == (F(14) == L(6)), term, true},
+      {"no tree", ExprPtr(), term, false},
+      {"no part", term, ExprPtr(), false},
+  };
+  for (const EqualityCase& c : cases) EXPECT_EQ(has_subtree(c.a, c.b), c.equal) << c.name;
+}
+
 TEST(Expr, ListsAreEqualElementByElement) {
   EXPECT_TRUE(exprs_equal({}, {}));
   EXPECT_TRUE(exprs_equal({F(1), L(2)}, {F(1), L(2)}));

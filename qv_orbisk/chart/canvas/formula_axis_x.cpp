@@ -174,12 +174,30 @@ float FormulaAxisX::TimeToX(double time) const {
 
 double FormulaAxisX::XToTime(float x) const {
   if (first_ >= end_ || times_.empty() || std::isnan(x)) return kNaN;
-  const double s = SlotWidth();
-  double previous = 0;
-  for (std::size_t i = 0; i < times_.size(); ++i) {
-    const double barX = IndexToX(static_cast<int>(i));
-    if (barX > x) return times_[i] - (times_[i] - previous) / s * (barX - x);
-    previous = times_[i];
+  const IndexMap map = Mapping();
+  const double s = map.slot;
+  // The first bar right of x. Bars with a width lie left to right, so a
+  // binary search finds it (a click or a drag on a long history asks here);
+  // a plot too narrow for its margins looks at each bar in turn.
+  std::size_t right = times_.size();
+  if (map.slot > 0) {
+    std::size_t low = 0;
+    while (low < right) {
+      const std::size_t mid = low + (right - low) / 2;
+      if (map.X(static_cast<int>(mid)) > x) {
+        right = mid;
+      } else {
+        low = mid + 1;
+      }
+    }
+  } else {
+    for (right = 0; right < times_.size() && !(map.X(static_cast<int>(right)) > x); ++right) {
+    }
+  }
+  if (right < times_.size()) {
+    const double previous = right == 0 ? 0 : times_[right - 1];
+    const double barX = map.X(static_cast<int>(right));
+    return times_[right] - (times_[right] - previous) / s * (barX - x);
   }
   if (times_.size() < 2) return kNaN;
   const std::size_t last = times_.size() - 1;

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr const char* kSection = "CandleStickPattern";
-constexpr float kUnbounded = 1e20f;
 
 std::mutex& defaults_mutex() {
   static std::mutex mutex;
@@ -229,6 +228,11 @@ void CandleStickPatternManager::DrawMarks(PanePainter& painter, const ChartTheme
   const float m5 = 5 * unit, m20 = 20 * unit;
   float widest = 0;
   const int end = first + count;
+  // Where a block `height` high starts, above or below the bar of point k:
+  // its pointer 30 units above the high or 20 below the low.
+  const auto startY = [&](bool above, std::size_t k, float height) {
+    return above ? highs_[k].Y - m20 - height - m5 - m5 : lows_[k].Y + m20;
+  };
 
   // Collect: each output's labels into the columns of the bars it marks.
   for (const std::shared_ptr<FormulaData>& output : outputs_) {
@@ -253,7 +257,7 @@ void CandleStickPatternManager::DrawMarks(PanePainter& painter, const ChartTheme
       if (wasEmpty) {
         column.above =
             std::fabs(highs_[k].Y - plot.Y) > std::fabs(lows_[k].Y - (plot.Y + plot.Height));
-        column.y = column.above ? highs_[k].Y - m20 - h - m5 - m5 : lows_[k].Y + m20;
+        column.y = startY(column.above, k, h);
         column.x = lows_[k].X - w * 0.5f;
       } else {
         if (column.above) column.y -= h;
@@ -265,10 +269,8 @@ void CandleStickPatternManager::DrawMarks(PanePainter& painter, const ChartTheme
   }
 
   const int lastColumn = std::min(end, static_cast<int>(columns_.size()));
-  // Keep each block clear of the bars under it.
-  for (int col = std::max(first, 0); col < lastColumn; ++col) {
-    PatternColumn& c = columns_[static_cast<std::size_t>(col)];
-    if (c.marks.empty()) continue;
+  // Keeps a block clear of the bars under it.
+  const auto clearOfBars = [&](PatternColumn& c) {
     const int a = std::max(main.XToIndex(c.x) - first, 0);
     const int b = main.XToIndex(c.x + c.width) - first;
     for (int k = a; k <= b && static_cast<std::size_t>(k) < points; ++k) {
@@ -280,14 +282,39 @@ void CandleStickPatternManager::DrawMarks(PanePainter& painter, const ChartTheme
         c.y = lo.Y + m5;
       }
     }
+  };
+  for (int col = std::max(first, 0); col < lastColumn; ++col) {
+    PatternColumn& c = columns_[static_cast<std::size_t>(col)];
+    if (c.marks.empty()) continue;
+    // Inside the plot sideways too: the block of a bar at its edge moves
+    // off its centre rather than past the edge.
+    c.x = std::max(plot.X, std::min(c.x, plot.X + plot.Width - c.width));
+    clearOfBars(c);
   }
 
+  // The labels are drawn ten units beyond the block, away from the bar (the
+  // pointer takes that room next to the bar): the block stays that far
+  // inside the plot, so that no label is cut at its edge.
+  const float ceiling = plot.Y + 2 * m5;
+  const float floor = plot.Y + plot.Height - 2 * m5;
   // Place each block clear of those to its left, and draw it.
   for (int col = std::max(first, 0); col < lastColumn; ++col) {
     PatternColumn& c = columns_[static_cast<std::size_t>(col)];
     const std::size_t k = static_cast<std::size_t>(col - first);
     if (c.marks.empty() || k >= points) continue;
-    LayoutColumn(columns_, first, col, widest, m20);
+    if (!LayoutColumn(columns_, first, col, widest, m20, ceiling, floor)) {
+      // No room on its side within the plot: the other side of the bar,
+      // and failing that the plot's edge, over whatever lies there.
+      const bool above = c.above;
+      const float y = c.y;
+      c.above = !above;
+      c.y = startY(c.above, k, c.height);
+      clearOfBars(c);
+      if (!LayoutColumn(columns_, first, col, widest, m20, ceiling, floor)) {
+        c.above = above;
+        c.y = above ? std::max(y, ceiling) : std::min(y, floor - c.height);
+      }
+    }
     float cursor = c.above ? c.y + c.height : c.y;
     bool pointer = true;
     for (PatternObj& mark : c.marks) {
@@ -319,9 +346,10 @@ void CandleStickPatternManager::DrawMarks(PanePainter& painter, const ChartTheme
   canvas.ResetClip();
 }
 
-void CandleStickPatternManager::LayoutColumn(std::vector<PatternColumn>& columns, int first,
-                                             int col, float widest, float margin) {
-  if (col < 0 || static_cast<std::size_t>(col) >= columns.size()) return;
+bool CandleStickPatternManager::LayoutColumn(std::vector<PatternColumn>& columns, int first,
+                                             int col, float widest, float margin, float ceiling,
+                                             float floor) {
+  if (col < 0 || static_cast<std::size_t>(col) >= columns.size()) return false;
   PatternColumn& c = columns[static_cast<std::size_t>(col)];
   struct Gap {
     float bottom, top;  // screen y: bottom > top
@@ -330,9 +358,12 @@ void CandleStickPatternManager::LayoutColumn(std::vector<PatternColumn>& columns
   // room.
   thread_local std::vector<Gap> gaps, next;
   gaps.clear();
-  gaps.push_back(c.above ? Gap{c.y + c.height, -kUnbounded} : Gap{kUnbounded, c.y});
   const float hgt = c.height;
-  for (int j = col - 1; j >= std::max(first, 0); --j) {
+  // The block moves away from its bar only, up to the plot's edge.
+  const Gap start = c.above ? Gap{c.y + hgt, ceiling} : Gap{floor, c.y};
+  if (start.bottom - start.top < hgt) return false;
+  gaps.push_back(start);
+  for (int j = col - 1; j >= std::max(first, 0) && !gaps.empty(); --j) {
     const PatternColumn& o = columns[static_cast<std::size_t>(j)];
     if (o.IsEmpty()) continue;
     const float left = o.x - margin, top = o.y - margin, width = o.width + 2 * margin;
@@ -355,8 +386,11 @@ void CandleStickPatternManager::LayoutColumn(std::vector<PatternColumn>& columns
     }
     std::swap(gaps, next);
   }
-  // The unbounded gap always stays: its open end lies beyond any block.
+  // Without a plot edge the unbounded gap always stays: its open end lies
+  // beyond any block.
+  if (gaps.empty()) return false;
   c.y = c.above ? gaps.back().bottom - hgt : gaps.front().top;
+  return true;
 }
 
 std::shared_ptr<Formula> CandleStickPatternManager::HitTest(PointF point) {

@@ -73,9 +73,12 @@ class CandleStickPatternManager : public CCandleStickPatternManager {
   // Moves column `col` up (above its bar) or down (below) into the free gap
   // nearest its bar that keeps `margin` clear of the blocks of the columns
   // to its left, from `first` on, and is taller than the column. Looks no
-  // farther left than a block `widest` wide could reach.
-  static void LayoutColumn(std::vector<PatternColumn>& columns, int first, int col, float widest,
-                           float margin);
+  // farther left than a block `widest` wide could reach. The block's top
+  // stays at or below `ceiling` and its bottom at or above `floor` (the
+  // plot's edges): false, and the column left where it was, when no gap
+  // within them fits it.
+  static bool LayoutColumn(std::vector<PatternColumn>& columns, int first, int col, float widest,
+                           float margin, float ceiling = -1e20f, float floor = 1e20f);
 
   // What the last drawing and hit test left, for tests.
   const std::vector<PatternColumn>& Columns() const { return columns_; }

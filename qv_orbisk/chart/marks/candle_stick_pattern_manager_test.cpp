@@ -299,6 +299,35 @@ TEST(PatternColumnLayoutTest, TheBlockToTheRightMovesIntoTheNearestGapThatFits) 
   }
 }
 
+TEST(PatternColumnLayoutTest, ABlockStaysWithinThePlotOrIsLeftWhereItWas) {
+  struct Case {
+    const char* name;
+    float y;
+    bool above;
+    float ceiling;
+    bool placed;
+    float expected;
+  };
+  // Column 0 stands at 100..120; column 1, 20 high, overlaps it sideways;
+  // the plot's floor is at 150. With the margin of 4 the gap above column 0
+  // ends at 96.
+  const Case cases[] = {
+      {"up, into the room under the ceiling", 110, true, 70, true, 76},
+      {"up, where the ceiling leaves too little", 110, true, 80, false, 110},
+      {"down, above the floor", 110, false, 70, true, 124},
+      {"already clear below", 126, false, 70, true, 126},
+      {"starting past the ceiling", 70, true, 80, false, 70},
+      {"starting past the floor", 140, false, 70, false, 140},
+  };
+  for (const Case& t : cases) {
+    std::vector<PatternColumn> c = {Block(0, 100, 40, 20, true), Block(10, t.y, 40, 20, t.above)};
+    EXPECT_EQ(CandleStickPatternManager::LayoutColumn(c, 0, 1, 40, 4, t.ceiling, 150), t.placed)
+        << t.name;
+    EXPECT_EQ(c[1].y, t.expected) << t.name;
+    EXPECT_EQ(c[1].above, t.above) << t.name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Drawing on a chart.
 
@@ -468,6 +497,36 @@ TEST_F(PatternMarksTest, LabelsGoToTheSideOfTheBarWithMoreRoom) {
     EXPECT_LE(r.Y + r.Height, plot.Y + plot.Height) << t.name;
     EXPECT_GT(Near(image, r, CandlePatternColors{}.Bull), 3) << t.name;
     if (!t.above) qv::testing::gui::SaveImage(image, "pattern_below_the_bar");
+  }
+}
+
+// Bars side by side where patterns end push each other's blocks away from
+// the bars; a block with no room left on its side within the plot goes to
+// the other side of its bar or stops at the plot's edge, whole and readable,
+// never cut by the edge or drawn out of sight. The blocks of the first and
+// the last bar keep inside the plot's sides.
+TEST_F(PatternMarksTest, BlocksPushedAwayByTheirNeighboursStayInsideThePlot) {
+  const int shown = main->GetFirstBar();
+  ASSERT_LT(shown + 1, kBars - 1);
+  std::vector<int> bars = {shown, shown + 1, kBars - 1};
+  for (int bar = 150; bar < 162; ++bar) bars.push_back(bar);
+  std::map<int, double> at;
+  for (int bar : bars) at[bar] = 10;
+  const wxImage image = Draw({Pattern("CSP_A(10)", {Marking("Evening Doji Star", at)}),
+                              Pattern("CSP_B(10)", {Marking("Three Inside", at)}),
+                              Pattern("CSP_C(10)", {Marking("Harami Cross", at)})});
+  qv::testing::gui::SaveImage(image, "pattern_blocks_in_the_plot");
+  const RectF plot = main->GetPlotRect();
+  for (int bar : bars) {
+    const PatternColumn& c = Column(bar);
+    ASSERT_EQ(c.marks.size(), 3u) << bar;
+    for (const PatternObj& m : c.marks) {
+      EXPECT_GE(m.rect.Y, plot.Y) << m.name << " at " << bar;
+      EXPECT_LE(m.rect.Y + m.rect.Height, plot.Y + plot.Height) << m.name << " at " << bar;
+      EXPECT_GE(m.rect.X, plot.X) << m.name << " at " << bar;
+      EXPECT_LE(m.rect.X + m.rect.Width, plot.X + plot.Width) << m.name << " at " << bar;
+      EXPECT_GT(Near(image, m.rect, CandlePatternColors{}.Bull), 3) << m.name << " at " << bar;
+    }
   }
 }
 

@@ -213,6 +213,25 @@ bool CRangeSlider::IsValidRange() const {
   return low || high;
 }
 
+wxFont CRangeSlider::PromptFont(bool upward) const {
+  kit::FontRecord record;
+  record.SetFaceName("Arial");
+  record.weight = 700;
+  record.height = -FromDIP(18);
+  if (upward) record.escapement = record.orientation = 900;
+  return kit::ToWxFont(record);
+}
+
+int CRangeSlider::PromptLength() const {
+  wxClientDC dc(const_cast<CRangeSlider*>(this));
+  dc.SetFont(PromptFont(false));
+  int length = 0;
+  for (const char* prompt : {"Invalid Range", "Define Range"})
+    length = std::max(length, dc.GetTextExtent(prompt).x);
+  // The prompt starts a pixel in from the bottom edge.
+  return length + FromDIP(4);
+}
+
 std::string CRangeSlider::PromptText() const {
   return IsSet(lower_) && IsSet(upper_) ? "Invalid Range" : "Define Range";
 }
@@ -266,12 +285,7 @@ void CRangeSlider::Render(kit::Canvas& canvas, wxSize client) const {
     return;
   }
   // The prompt, rotated to run upward and centred vertically.
-  kit::FontRecord record;
-  record.SetFaceName("Arial");
-  record.weight = 700;
-  record.height = -FromDIP(18);
-  record.escapement = record.orientation = 900;
-  canvas.SetFont(kit::ToWxFont(record), kit::SystemColour(kColorGrayText));
+  canvas.SetFont(PromptFont(true), kit::SystemColour(kColorGrayText));
   const std::string text = PromptText();
   const int width = canvas.TextExtent(text).x;
   const int y = std::min(client.y - 1, client.y / 2 + width / 2);

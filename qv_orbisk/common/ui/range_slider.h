@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/event.h>
+#include <wx/font.h>
 
 #include "kit/wx/window_messages.h"
 
@@ -67,6 +68,8 @@ class CRangeSlider : public wxWindow {
   bool IsValidRange() const;
   // The prompt shown for an invalid range: "Invalid Range" or "Define Range".
   std::string PromptText() const;
+  // The height the slider needs to show either prompt whole.
+  int PromptLength() const;
   bool IsBlinkOn() const { return blink_; }
   double GetLowMarker() const { return lower_; }
   double GetHighMarker() const { return upper_; }
@@ -88,6 +91,8 @@ class CRangeSlider : public wxWindow {
   void Render(kit::Canvas& canvas, wxSize client) const;
 
  private:
+  // The prompt's font, running upward as drawn or along the baseline.
+  wxFont PromptFont(bool upward) const;
   static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
   static bool IsSet(double v) { return !std::isnan(v); }
 

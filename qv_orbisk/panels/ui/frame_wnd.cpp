@@ -1,27 +1,24 @@
 #include "qv_orbisk/panels/ui/frame_wnd.h"
 
 #include <wx/app.h>
+#include <wx/textentry.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kit/wx/command_bars.h"
-#include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 
 namespace frame_wnd_detail {
-
-namespace {
-// The id of the caption's in-place search (the caption window's own layer
-// names it kSearchCombo).
-constexpr int kCaptionSearchCombo = 24;
-}  // namespace
 
 PaneletsBar::PaneletsBar(wxWindow& frame, CDockingPaneManager& manager)
     : frame_(frame), manager_(manager) {}
@@ -115,7 +112,8 @@ std::vector<const kit::ReportControl*> GridsIn(const wxWindow* window) {
 qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
                                          const PaneletContainer& frame, const int& queued_commands,
                                          std::function<bool(int id)> command,
-                                         std::function<bool(const std::string& text)> type) {
+                                         std::function<bool(const std::string& text)> type,
+                                         const std::string& typing_fault) {
   auto ready = [&window, &frame, &queued_commands] {
     if (queued_commands > 0 || !window.IsShownOnScreen() || frame.size() == 0) return false;
     for (const PaneletPtr& panelet : frame.panelets()) {
@@ -152,7 +150,8 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
   };
   // A grid of stock frames reads as the codes were given: from the top left,
   // row by row (each cell right of the one before, or first of a row below).
-  auto fault = [&frame]() -> std::string {
+  auto fault = [&frame, &typing_fault]() -> std::string {
+    if (!typing_fault.empty()) return typing_fault;
     // The power chart frame's grids show their columns whole (the column
     // beside the chart put the time and sales' Total past its edge).
     if (dynamic_cast<const CPowerChartFrame*>(&frame)) {
@@ -206,17 +205,128 @@ bool SendCaptionCommand(PaneletContainer& frame, int id) {
   return true;
 }
 
-bool TypeCaptionCode(PaneletContainer& frame, const std::string& code) {
-  auto* stock = dynamic_cast<GeneralStockFrame*>(&frame);
+namespace {
+
+// A code typed into a stock frame's caption as a user types it: the pointer
+// goes to the caption and double-clicks it, which opens its search box; the
+// code's keys go to the box's text field, and Enter takes the choice. Each
+// stage waits for what the one before brought, on the timer's ticks.
+class CaptionTyping : public wxTimer {
+ public:
+  CaptionTyping(PaneletContainer& frame, wxWindow& caption, std::string code, int& pending,
+                std::string& fault)
+      : frame_(frame), caption_(&caption), code_(std::move(code)), pending_(pending),
+        fault_(fault) {
+    ++pending_;
+    Start(kTick);
+  }
+  ~CaptionTyping() override {
+    if (IsRunning()) --pending_;
+  }
+
+  void Notify() override {
+    wxWindow* caption = caption_.get();
+    if (!caption) return Finish("the caption closed while the code was typed");
+    if (++ticks_ > kMostTicks) return Finish(Stuck());
+    // The search box (or its text field) has the keyboard.
+    wxWindow* focus = wxWindow::FindFocus();
+    auto* text = dynamic_cast<wxTextEntry*>(focus);
+    const bool typing = text && caption->IsDescendant(focus);
+    wxUIActionSimulator user;
+    switch (stage_) {
+      case Stage::kPoint: {
+        // Aimed once the caption stands still (a frame laid out anew, by a
+        // template, moves it for a moment), as a user's eye waits.
+        const wxRect place = caption->GetScreenRect();
+        if (place != place_) {
+          place_ = place;
+          still_ = 0;
+          break;
+        }
+        if (++still_ < 3) break;
+        at_ = place.GetPosition() + place.GetSize() / 2;
+        user.MouseMove(at_);
+        stage_ = Stage::kOpen;
+        break;
+      }
+      case Stage::kOpen:
+        if (wxGetMousePosition() != at_) break;
+        user.MouseDblClick();
+        opened_at_ = ticks_;
+        stage_ = Stage::kType;
+        break;
+      case Stage::kType:
+        if (!typing) {
+          // A double click that opened nothing is tried again, as a user
+          // tries it.
+          if (ticks_ - opened_at_ > kOpenTicks && ++tries_ < kMostTries) stage_ = Stage::kPoint;
+          break;
+        }
+        user.Text(code_.c_str());
+        stage_ = Stage::kEnter;
+        break;
+      case Stage::kEnter:
+        if (!typing || !text->GetValue().utf8_string().ends_with(code_)) break;
+        user.Char(WXK_RETURN);
+        stage_ = Stage::kShown;
+        break;
+      case Stage::kShown:
+        if (ShownCode() == code_) Finish({});
+        break;
+    }
+  }
+
+ private:
+  enum class Stage { kPoint, kOpen, kType, kEnter, kShown };
+  static constexpr int kTick = 50;         // ms
+  static constexpr int kMostTicks = 200;  // 10 s
+  static constexpr int kOpenTicks = 20;   // 1 s for the box to open
+  static constexpr int kMostTries = 3;
+
+  std::string ShownCode() const {
+    const auto* stock = dynamic_cast<const GeneralStockFrame*>(&frame_);
+    const qv2::LinkableObserver* observer = stock ? stock->GetCaptionObserver() : nullptr;
+    return observer ? observer->code() : std::string();
+  }
+  std::string Stuck() const {
+    switch (stage_) {
+      case Stage::kPoint:
+      case Stage::kOpen: return "the pointer did not reach the caption";
+      case Stage::kType: return "a double click on the caption opened no search box to type into";
+      case Stage::kEnter: return "the caption's search box did not show the typed \"" + code_ + "\"";
+      case Stage::kShown: break;
+    }
+    return "\"" + code_ + "\" typed into the caption and Enter left the frame on \"" +
+           ShownCode() + "\"";
+  }
+  void Finish(std::string fault) {
+    Stop();
+    --pending_;
+    fault_ = std::move(fault);
+  }
+
+  PaneletContainer& frame_;
+  wxWeakRef<wxWindow> caption_;
+  std::string code_;
+  int& pending_;
+  std::string& fault_;
+  Stage stage_ = Stage::kPoint;
+  wxRect place_;
+  int still_ = 0;
+  wxPoint at_;
+  int opened_at_ = 0;
+  int tries_ = 0;
+  int ticks_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<wxTimer> TypeCaptionCode(PaneletContainer& frame, const std::string& code,
+                                         int& pending, std::string& fault) {
   wxWindow* window = CaptionWindow(frame);
-  if (!stock || !window || code.empty()) return false;
-  // The in-place search's message of the user's choice.
-  kit::GridComboChoiceEvent choice(kit::EVT_GRID_COMBO_CHOICE, kCaptionSearchCombo, "StockSearch",
-                                   code);
-  choice.SetEventObject(window);
-  window->GetEventHandler()->ProcessEvent(choice);
-  const qv2::LinkableObserver* observer = stock->GetCaptionObserver();
-  return observer && observer->code() == code;
+  if (!dynamic_cast<GeneralStockFrame*>(&frame) || !window || code.empty()) return nullptr;
+  fault.clear();
+  return std::make_unique<CaptionTyping>(frame, *window, code, pending, fault);
 }
 
 }  // namespace frame_wnd_detail

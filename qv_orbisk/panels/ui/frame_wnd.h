@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/panels/panelet_frames.h"
@@ -60,19 +61,25 @@ void FillMenu(wxMenu& menu, const CaptionMenu& entries);
 // What a road run sees of a frame: named after the frame's class, ready
 // once every panel of it has its window shown and none of its commands
 // queued for the loop (`queued_commands`) is still to run; `command` and
-// `type` are the frame's own commands and typing as the probe takes them.
+// `type` are the frame's own commands and typing as the probe takes them,
+// and `typing_fault` what the typing did not bring (the probe's fault).
 qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
                                          const PaneletContainer& frame, const int& queued_commands,
                                          std::function<bool(int id)> command,
-                                         std::function<bool(const std::string& text)> type);
+                                         std::function<bool(const std::string& text)> type,
+                                         const std::string& typing_fault);
 
 // The report grids in `window` or below it.
 std::vector<const kit::ReportControl*> GridsIn(const wxWindow* window);
 
-// A code typed into a stock frame's caption as its in-place search hands the
-// user's choice on; false when the frame has no caption or the caption did
-// not take the code.
-bool TypeCaptionCode(PaneletContainer& frame, const std::string& code);
+// A code typed into a stock frame's caption as a user types it (a double
+// click opens its search box, the keys and Enter go to the box from the
+// display); null when the frame has no caption. While it types, `pending` is
+// one more (the frame is not ready); once done, `fault` says what the caption
+// did not do (empty when the frame shows the code). The frame keeps what is
+// returned until it is done.
+std::unique_ptr<wxTimer> TypeCaptionCode(PaneletContainer& frame, const std::string& code,
+                                         int& pending, std::string& fault);
 
 // The caption's "Search ..." (its recent menu's last entry; the caption's
 // own layer names it kSearchCommand).
@@ -120,7 +127,7 @@ class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameD
     probe_ = frame_wnd_detail::AddFrameProbe(
         frame_wnd_detail::probe_name<Frame>(), *this, *this, queued_road_commands_,
         [this](int id) { return road_command(id); },
-        [this](const std::string& text) { return road_type(text); });
+        [this](const std::string& text) { return road_type(text); }, road_typing_fault_);
     return this->create_container();
   }
   void show_code(const std::string& code) { this->attach_code(code); }
@@ -153,14 +160,19 @@ class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameD
   }
   // A stock frame takes a code typed into its caption.
   bool road_type(const std::string& text) {
-    if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>)
-      return frame_wnd_detail::TypeCaptionCode(*this, text);
-    else
+    if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>) {
+      road_typing_ = frame_wnd_detail::TypeCaptionCode(*this, text, queued_road_commands_,
+                                                       road_typing_fault_);
+      return road_typing_ != nullptr;
+    } else {
       return false;
+    }
   }
 
  private:
   int queued_road_commands_ = 0;
+  std::unique_ptr<wxTimer> road_typing_;
+  std::string road_typing_fault_;
   qv2::RoadProbeRegistration probe_;
 };
 

@@ -204,7 +204,8 @@ bool CFilterEditor::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   fields->Add(problem_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
   // The slider beside the fields pictures what the bounds ask for.
   slider_ = new CRangeSlider(range_, 2052, wxDefaultPosition, FromDIP(wxSize(20, 90)));
-  slider_->SetMinSize(FromDIP(wxSize(20, 60)));
+  // Tall enough for its prompt ("Define Range") whole.
+  slider_->SetMinSize(wxSize(FromDIP(20), slider_->PromptLength()));
   auto* range_sizer = new wxBoxSizer(wxHORIZONTAL);
   range_sizer->Add(fields, 0);
   range_sizer->Add(slider_, 0, wxEXPAND | wxALL, FromDIP(6));
@@ -243,8 +244,11 @@ bool CFilterEditor::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     sizer->Add(panel, 1, wxEXPAND);
     panel->Hide();
   }
+  // The range editor's slider shows its prompt whole: the editor is no
+  // shorter than the caption and the slider with its margins.
+  range_->SetMinSize(wxSize(FromDIP(100), slider_->GetMinSize().y + 2 * FromDIP(6)));
   SetSizer(sizer);
-  SetMinSize(FromDIP(wxSize(100, 60)));
+  SetMinSize(wxSize(FromDIP(100), caption_->GetSize().y + range_->GetMinSize().y));
   return true;
 }
 
@@ -563,14 +567,19 @@ void CQVMarketScannerView::ArrangeToolBars() {
 
 bool CQVMarketScannerView::post_install_panes() {
   if (!CInstrumentListViewBase::post_install_panes()) return false;
+  // The panes open high enough for the ten conditions of a new scan (the
+  // grid's header, ten rows and its scroll bar) and may take up to half the
+  // view's height for that, rather than the docks' usual third.
+  constexpr int kConditionsHeight = 230;
   auto list = std::make_shared<CWndPanel<CFilterListPane>>(0, kListPaneId);
   list->set_flags(kPaneFlags);
-  list->set_default_size({300, 150});
+  list->set_default_size({300, kConditionsHeight});
   list->set_min_track_size({150, 120});
   auto editor = std::make_shared<CWndPanel<CFilterEditor>>(0, kEditorPaneId);
   editor->set_flags(kPaneFlags);
-  editor->set_default_size({100, 150});
+  editor->set_default_size({100, kConditionsHeight});
   editor->set_min_track_size({260, 120});
+  pane_manager().GetAuiManager().SetDockSizeConstraint(1.0 / 3, 0.5);
   add_panelet(list, kit::DockDirection::Top);
   add_panelet(editor, kit::DockDirection::Top);
   dock_panelet(editor, list, kit::DockDirection::Right);
@@ -579,6 +588,10 @@ bool CQVMarketScannerView::post_install_panes() {
   editor->show(true);
   list_pane_ = list;
   editor_pane_ = editor;
+  // The editor's least height (its range slider's prompt whole) is the
+  // pane's, so that the docks never cut it.
+  if (CFilterEditor* edit = GetFilterEditor())
+    editor->set_min_track_size({260, std::max(120, edit->ToDIP(edit->GetMinSize()).y)});
   if (CFilterListCtrl* filters = GetFilterList()) {
     filters->SetFilter(tree_);
     filters->on_selected = [this](FilterPtr filter) { OnFilterSelected(std::move(filter)); };
@@ -677,7 +690,16 @@ bool CQVMarketScannerView::TypeLastDoneBounds(const std::string& text) {
   const auto dash = text.find('-', 1);
   CFilterListCtrl* list = GetFilterList();
   CFilterEditor* editor = GetFilterEditor();
-  if (dash == std::string::npos || !list || !editor) return false;
+  if (!list || !editor) return false;
+  if (dash == std::string::npos) {
+    for (int i = 0; i < list->Model().RowCount(); ++i) {
+      if (list->Model().GetFilterAt(i)->GetName() != text) continue;
+      if (kit::ReportControl* control = list->GetControl()) control->SetFocusedRow(i);
+      OnFilterSelected(list->Model().GetFilterAt(i));
+      return true;
+    }
+    return false;
+  }
   bool empty = false;
   const auto low = ParseBoundText(text.substr(0, dash), empty);
   const auto high = ParseBoundText(text.substr(dash + 1), empty);

@@ -192,7 +192,9 @@ class CQVMarketScannerView : public CInstrumentListViewBase {
   bool ScanNow();
   // As a user types "LOW-HIGH": "Last Done Price" selected in the list, its
   // bounds typed into the editor, the result ranked by it, falling, and the
-  // scan sent. False when the text is no such pair or nothing was scanned.
+  // scan sent. A condition's name instead ("Historical PE"): its row clicked,
+  // the editor showing it. False when the text is neither or nothing was
+  // scanned.
   bool TypeLastDoneBounds(const std::string& text);
   // The last message of a refused bound (empty when none).
   const std::string& LastEditError() const { return edit_error_; }

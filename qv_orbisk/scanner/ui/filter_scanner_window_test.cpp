@@ -25,6 +25,7 @@
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 #include "qv_orbisk/scanner/filter_conditions.h"
 #include "qv_orbisk/scanner/scanner_templates.h"
+#include "qv_orbisk/common/ui/range_slider.h"
 #include "qv_orbisk/scanner/ui/conditions_dialog.h"
 #include "qv_orbisk/scanner/ui/filter_scanner_view.h"
 #include "testing/temp_folder.h"
@@ -338,6 +339,31 @@ TEST_F(FilterScannerWindowTest, ANarrowWindowStacksTheBarsAndShowsMainsPicturesO
   arrange(1500);
   EXPECT_EQ(row_of(CQVMarketScannerView::kCustomResultBar), row_of(CQVMarketScannerView::kMainBar));
   EXPECT_EQ(Bars().GetButtonText(CQVMarketScannerView::kSaveSelection), "Save Selection to...");
+}
+
+TEST_F(FilterScannerWindowTest, TheConditionsPaneOpensWithTheNewScansConditionsAndTheRangePromptWhole) {
+  // Made while its window was small, as a new window is before it has its
+  // size; then the window is given a main frame's size.
+  top->SetSize(1280, 800);
+  CFilterListCtrl& list = *view_->GetFilterList();
+  kit::ReportControl& grid = *list.GetControl();
+  ASSERT_EQ(grid.GetRowCount(), 10);
+  EXPECT_TRUE(gui::RunUntil([&] { return grid.GetVisibleRowCount() >= 10; }))
+      << grid.GetVisibleRowCount() << " rows in view";
+  // "Last Done Price" without bounds: the slider asks for a range.
+  CFilterEditor& editor = *view_->GetFilterEditor();
+  editor.SetFilter((*BuildDefaultFilter())[1]);
+  gui::Flush();
+  CRangeSlider& slider = *editor.Slider();
+  ASSERT_EQ(slider.PromptText(), "Define Range");
+  EXPECT_GE(slider.GetClientSize().y, slider.PromptLength());
+  // A short window keeps the prompt whole too: the conditions give up rows
+  // first.
+  top->SetSize(1280, 420);
+  gui::Flush();
+  view_->pane_manager().GetAuiManager().Update();
+  gui::Flush();
+  EXPECT_GE(slider.GetClientSize().y, slider.PromptLength());
 }
 
 }  // namespace

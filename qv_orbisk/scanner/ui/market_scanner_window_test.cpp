@@ -302,8 +302,11 @@ TEST_F(MarketScannerWindowTest, CancelThenScreenNowShowsOnlyTheNewRows) {
   AddThroughSheet({"faPE"});
   FillPe(0);
   service().endpoints.SetPollsBeforeResult(1 << 30);
+  // The service and its count live for the whole program: this test's
+  // screen is the one after those of the tests before.
+  const int before = service().endpoints.ScreenCount();
   frame_->OnScreenNow();
-  ASSERT_TRUE(gui::RunUntil([&] { return service().endpoints.ScreenCount() >= 1; }));
+  ASSERT_TRUE(gui::RunUntil([&] { return service().endpoints.ScreenCount() > before; }));
   const int screens = service().endpoints.ScreenCount();
   frame_->OnCancelScreen();
   EXPECT_FALSE(frame_->IsProcessing());
@@ -322,9 +325,10 @@ TEST_F(MarketScannerWindowTest, ClosingMidScreenReturnsAtOnceAndLeavesNoSubscrip
   ASSERT_TRUE(ScreenOnePe());
   ASSERT_TRUE(gui::RunUntil([&] { return live_->server->subscription_count(0) == 2; }));
   service().endpoints.SetPollsBeforeResult(1 << 30);
+  const int before = service().endpoints.ScreenCount();
   frame_->OnScreenNow();  // resets the rows: their subscriptions end
   ASSERT_TRUE(gui::RunUntil([&] { return live_->server->subscription_count(0) == 0; }));
-  ASSERT_TRUE(gui::RunUntil([&] { return service().endpoints.ScreenCount() >= 2; }));
+  ASSERT_TRUE(gui::RunUntil([&] { return service().endpoints.ScreenCount() > before; }));
   const auto closing = std::chrono::steady_clock::now();
   top_->Destroy();
   top_ = nullptr;

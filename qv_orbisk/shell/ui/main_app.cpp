@@ -25,6 +25,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/show_at_its_size.h"
 #include "kit/wx/screen_picture.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/alerts/alert_manager.h"
@@ -823,7 +824,7 @@ bool CMainApp::CreateMainFrame() {
   frame->SetSize(frame->FromDIP(wxSize(1280, 800)));
   frame->Centre();
   SetTopWindow(frame);
-  frame->Show();
+  kit::ShowAtItsSize(*frame);
   frame->Update();
   return true;
 }

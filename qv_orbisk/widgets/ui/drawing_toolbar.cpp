@@ -5,6 +5,8 @@
 
 #include <wx/settings.h>
 
+#include "kit/wx/part_tooltip.h"
+
 DrawingToolbar::DrawingToolbar(wxWindow* parent, wxWindowID id, long style)
     : wxAuiToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style) {
   // Ahead of the bar's own handlers, which would run a click a second time.
@@ -15,6 +17,7 @@ DrawingToolbar::DrawingToolbar(wxWindow* parent, wxWindowID id, long style)
     pressed_ = 0;
     HideMarker();
   });
+  kit::SetToolTipPartsOfToolBar(*this);
 }
 
 int DrawingToolbar::CommandAt(const wxPoint& point) const {

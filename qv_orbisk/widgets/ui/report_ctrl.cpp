@@ -355,9 +355,13 @@ void ReportWindowBackend::RemoveRecords(int position, int count) {
 
 void ReportWindowBackend::TakeRecords(int position, int count,
                                       std::vector<std::unique_ptr<widget::ReportRecord>>& out) {
-  if (!control_) return;
-  for (auto& removed : control_->RemoveRecords(position, count)) {
-    auto& wrapper = static_cast<WindowRecord&>(*removed);
+  if (control_) TakeCores(control_->RemoveRecords(position, count), out);
+}
+
+void ReportWindowBackend::TakeCores(std::vector<std::unique_ptr<kit::ReportRecord>> removed,
+                                    std::vector<std::unique_ptr<widget::ReportRecord>>& out) {
+  for (auto& record : removed) {
+    auto& wrapper = static_cast<WindowRecord&>(*record);
     ForgetCore(wrapper.Core());
     if (std::unique_ptr<widget::ReportRecord> core = wrapper.Release())
       out.push_back(std::move(core));
@@ -379,6 +383,10 @@ std::vector<std::unique_ptr<widget::ReportRecord>> ReportWindowBackend::ReleaseA
 
 void ReportWindowBackend::RemoveAllRecords() {
   if (control_) control_->RemoveAllRecords();
+}
+
+void ReportWindowBackend::TakeAllRecords(std::vector<std::unique_ptr<widget::ReportRecord>>& out) {
+  if (control_) TakeCores(control_->TakeAllRecords(), out);
 }
 
 int ReportWindowBackend::GetRecordIndex(const widget::ReportRecord* record) const {
@@ -508,6 +516,8 @@ bool ReportCtrl::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSi
   window_backend.Attach(*control);
   Wire();
   RefreshAppearance();
+  // A model joined before the window: none of its rows reached the grid.
+  const ReportDataModel* listened = GetListenedModel();
   bool ok = false;
   try {
     ok = OnInitControl();
@@ -519,6 +529,7 @@ bool ReportCtrl::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSi
     control->Destroy();
     return false;
   }
+  if (listened && listened == GetListenedModel()) TakeListenedRows();
   return true;
 }
 

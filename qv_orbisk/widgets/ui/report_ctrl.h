@@ -95,6 +95,7 @@ class ReportWindowBackend : public ReportRecordBackend {
   void TakeRecords(int position, int count,
                    std::vector<std::unique_ptr<widget::ReportRecord>>& out) override;
   void RemoveAllRecords() override;
+  void TakeAllRecords(std::vector<std::unique_ptr<widget::ReportRecord>>& out) override;
   // Child rows of records the grid holds, shown from the next Populate: a
   // child appended to `parent` (top level or a child), and a top-level
   // record moved with its children under `parent` at `index` (clamped).
@@ -137,6 +138,9 @@ class ReportWindowBackend : public ReportRecordBackend {
   // Wraps the core record's children (and theirs) as the kit record's.
   void WrapChildren(WindowRecord& wrapper);
   void ForgetCore(const widget::ReportRecord& core);
+  // The core records of records taken out of the control, each forgotten.
+  void TakeCores(std::vector<std::unique_ptr<kit::ReportRecord>> removed,
+                 std::vector<std::unique_ptr<widget::ReportRecord>>& out);
   // The wrapper of a core record this grid holds, null for none.
   WindowRecord* Find(const widget::ReportRecord* core) const;
   // The core record is held through `wrapper` from now on.

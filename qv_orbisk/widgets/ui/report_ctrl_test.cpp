@@ -251,6 +251,30 @@ TEST_F(ReportCtrlTest, ScreenshotShowsEveryItemKindAndAFlashWithItsFrame) {
 
 // Each burst of changes is applied before the next paint tick: one paint,
 // and only the changed cells in view are drawn.
+// A view opened after its model already holds rows shows them: the grid
+// linked to the model before its window was made, and one linked after.
+TEST_F(ReportCtrlTest, AGridShowsTheRowsItsModelHeldBeforeTheGridWasMade) {
+  std::vector<ReportDataModel::Row> rows;
+  for (int i = 0; i < 5; ++i) rows.push_back(MakeRow(i));
+  model.insert_rows(0, rows.begin(), rows.end());
+  model.add_listener(&grid);  // before the window
+  TestGrid linked_after;
+  frame = new wxFrame(nullptr, wxID_ANY, "Report grid", wxDefaultPosition, wxSize(600, 400));
+  ASSERT_TRUE(grid.Create(frame, wxID_ANY, wxPoint(0, 0), wxSize(600, 200)));
+  ASSERT_TRUE(linked_after.Create(frame, wxID_ANY, wxPoint(0, 200), wxSize(600, 200)));
+  control = grid.GetControl();
+  ReportDataModel other{kItemCount};
+  other.insert_rows(0, rows.begin(), rows.begin() + 3);
+  other.add_listener(&linked_after);
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  Settle();
+  ASSERT_TRUE(gui::RunUntil([&] { return linked_after.GetQueuedChangeCount() == 0; }));
+  EXPECT_EQ(control->GetRowCount(), 5);
+  EXPECT_EQ(linked_after.GetControl()->GetRowCount(), 3);
+  EXPECT_EQ(control->GetRecord(4).GetCaption(kSymbol), cell_value_as_text(rows[4][kSymbol]));
+  other.remove_listener(&linked_after);
+}
+
 TEST_F(ReportCtrlTest, ChangesInOneTickPaintOnceAndOnlyTheChangedCellsInView) {
   Open(2000);
   struct Case {
