@@ -1,6 +1,13 @@
 #include "kit/wx/application.h"
 
+#include <cxxabi.h>
 #include <glib.h>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <typeinfo>
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
@@ -18,6 +25,35 @@ bool Application::LoadResources(const std::filesystem::path& file) {
     return false;
   }
 }
+
+namespace {
+
+std::string DemangledName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+}  // namespace
+
+std::string Application::CurrentExceptionText() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (!type) return "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return DemangledName(typeid(error)) + ": " + error.what();
+  } catch (...) {
+    return DemangledName(*type);
+  }
+}
+
+std::string Application::UnhandledExceptionLine() {
+  return "Unhandled exception " + CurrentExceptionText() + "; terminating the application.";
+}
+
+void Application::OnUnhandledException() { std::cerr << UnhandledExceptionLine() << std::endl; }
 
 bool Application::OnInit() {
   // The toolkit makes the display name each window's class (the second half

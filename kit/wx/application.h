@@ -3,6 +3,7 @@
 #include <wx/app.h>
 
 #include <filesystem>
+#include <string>
 
 namespace kit {
 
@@ -27,6 +28,20 @@ class Application : public wxApp {
   // Loads the bundle and makes it the current one; on failure shows the error
   // and answers false.
   static bool LoadResources(const std::filesystem::path& file);
+
+  // Within a handler: the exception being handled, named by its type, with
+  // its message when it is a standard exception ("std::runtime_error: disk
+  // full", "int", "kit::Thing"); "unknown exception" outside one.
+  static std::string CurrentExceptionText();
+  // Within a handler: "Unhandled exception <CurrentExceptionText>;
+  // terminating the application."
+  static std::string UnhandledExceptionLine();
+
+  // An exception that left the main loop ends the program; this writes
+  // UnhandledExceptionLine on standard error (the toolkit's own message says
+  // "unknown exception" of anything but a standard exception's type, and of
+  // those too in a toolkit built without its standard-library option).
+  void OnUnhandledException() override;
 
  protected:
   virtual bool OnStart() { return true; }

@@ -646,8 +646,11 @@ const qv2::RoadProbe* RoadCommandStep::probe() const {
   if (request_.restored.empty()) return qv2::FindRoadProbe(serial_, request_.window);
   if (request_.restored_report.empty()) return qv2::FindRoadProbe(serial_, request_.restored);
   const std::string& wanted = request_.restored_report;
+  // A report is read once its window is ready only: before that it may have
+  // nothing to tell (a restored list whose rows are still on their way).
   return qv2::FindRoadProbe(serial_, request_.restored, [&wanted](const qv2::RoadProbe& found) {
-    return found.report && found.report().find(wanted) != std::string::npos;
+    return found.ready && found.ready() && found.report &&
+           found.report().find(wanted) != std::string::npos;
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "testing/gui/gui_harness.h"
@@ -142,6 +143,36 @@ TEST_F(RoadRunTest, ARestoredWindowIsFoundByNameWithoutACommand) {
   ASSERT_EQ(missing.Send(*frame_, nullptr), "");
   ASSERT_TRUE(gui::RunUntil([&] { return missing.Check() == RoadCommandStep::State::kFailed; }));
   EXPECT_EQ(missing.problem(), "the restored layout opened no window within 0 s");
+}
+
+// Of several restored windows of a name, the one whose report holds the text
+// is taken; a window not yet ready is passed over without reading its report,
+// which may fail then (a restored list asked for its top row before its rows
+// came), and is taken once it is ready.
+TEST_F(RoadRunTest, ARestoredWindowIsChosenByItsReportOnceItIsReady) {
+  bool late_ready = false;
+  int early_reads = 0;
+  qv2::RoadProbeRegistration other = qv2::AddRoadProbe(
+      {"pane", [] { return true; }, [] { return std::string("pane: columns: A 10"); }, frame_});
+  qv2::RoadProbeRegistration late = qv2::AddRoadProbe({"pane", [&late_ready] { return late_ready; },
+                                                       [&]() -> std::string {
+                                                         if (!late_ready) {
+                                                           ++early_reads;
+                                                           throw std::out_of_range("no rows yet");
+                                                         }
+                                                         return "pane: columns: B 240";
+                                                       },
+                                                       frame_});
+  RoadCommandStep::Request request{0, 0, 1, std::chrono::seconds(30), {}, "pane"};
+  request.restored_report = "columns: B 240";
+  RoadCommandStep step(request);
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  EXPECT_EQ(step.Check(), RoadCommandStep::State::kWaiting);
+  EXPECT_EQ(step.probe(), nullptr);
+  EXPECT_EQ(early_reads, 0);
+  late_ready = true;
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(step.probe()->report(), "pane: columns: B 240");
 }
 
 // A window the command's window opens from its button, as a user presses it

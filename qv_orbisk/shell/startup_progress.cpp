@@ -12,3 +12,8 @@ void log_layout_problem(const std::string& text) {
   static const log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.shell.layout");
   LOG4CPLUS_WARN(logger, text);
 }
+
+void log_fatal_problem(const std::string& text) {
+  static const log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.app");
+  LOG4CPLUS_FATAL(logger, text);
+}

@@ -9,3 +9,5 @@ void log_startup_progress(const std::string& text);
 // A screen layout file that could not be read or saved ("qv.shell.layout",
 // at WARN).
 void log_layout_problem(const std::string& text);
+// What escaped the main loop and ends the program ("orbisk.app", at FATAL).
+void log_fatal_problem(const std::string& text);

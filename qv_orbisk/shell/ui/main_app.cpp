@@ -845,6 +845,8 @@ int CMainApp::FilterEvent(wxEvent& event) {
   return kit::Application::FilterEvent(event);
 }
 
+void CMainApp::OnUnhandledException() { log_fatal_problem(UnhandledExceptionLine()); }
+
 void CMainApp::OnSplashKey(int key) {
   // Automatic connection off for F2, so that the new start shows the login
   // dialog; nothing else is saved.

@@ -50,6 +50,9 @@ class CMainApp : public kit::Application {
   int OnRun() override;
   // Esc and F2 while the splash screen is up.
   int FilterEvent(wxEvent& event) override;
+  // What escaped the main loop, by its type, into the terminal's log (its
+  // file and standard error) before the program ends.
+  void OnUnhandledException() override;
 
   // Environment switches of unattended runs (scripts and tests):
   // QV_UNATTENDED=1 prints every message box on stderr and answers it with
