@@ -72,6 +72,17 @@ class PropertyItemsTest : public ::testing::Test {
   std::vector<std::string> changed;
 };
 
+// A grid given a few pixels (a screener group's client before its rows are
+// laid out: 328 x 20) shows no bars rather than bars shorter than their
+// sliders, which the toolkit logs as criticals.
+TEST_F(PropertyItemsTest, AGridSqueezedSmallerThanItsBarsLogsNoToolkitCritical) {
+  const int before = gui::ToolkitCriticals();
+  for (const wxSize size : {wxSize(328, 20), wxSize(328, 1), wxSize(12, 280), wxSize(340, 280)}) {
+    gui::ResizeAndSettle(*frame, size.x, size.y);
+    EXPECT_EQ(gui::ToolkitCriticals(), before) << size.x << " x " << size.y;
+  }
+}
+
 TEST_F(PropertyItemsTest, ColourSwatchesOpenTheirOwnPopupPreset) {
   const wxRect value = grid->GetValueRect(colors);
   const std::vector<wxRect> swatches = colors->SwatchRects(value);
