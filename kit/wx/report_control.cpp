@@ -276,10 +276,9 @@ class ReportControl::Body : public FitsItsScrollBars<wxWindow> {
                  wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE),
         owner_(owner) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    // Bars of their own: the toolkit's overlay bars show only while the
-    // pointer is at the grid's edge, and a wide list's columns to the right
-    // would be reached only by chance.
-    UseSteadyScrollBars(*this);
+    // Bars of their own (FitsItsScrollBars): the toolkit's overlay bars show
+    // only while the pointer is at the grid's edge, and a wide list's columns
+    // to the right would be reached only by chance.
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxPaintDC dc(this);
       Canvas canvas(dc);

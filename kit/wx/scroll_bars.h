@@ -20,8 +20,12 @@ void UseSteadyScrollBars(wxWindow& window);
 // lays the window out in it (from DoSetSize).
 void FitScrollBars(wxWindow& window, int width, int height);
 
-// A window of the kind Window (wxWindow, wxScrolledWindow) that fits its bars
-// to the size it is made with and to each new size as FitScrollBars does.
+// A window of the kind Window (wxWindow, wxScrolledWindow) with steady bars
+// of its own (UseSteadyScrollBars) that fit the size it is made with and
+// each new size (FitScrollBars). The toolkit's overlay bars also fail on a
+// window moved to a parent not yet on screen (a docking pane going to its
+// holder) and scrolled there: their fade then runs on bars the toolkit has
+// taken down, an error at each step of its timer.
 template <class Window>
 class FitsItsScrollBars : public Window {
  public:
@@ -29,7 +33,9 @@ class FitsItsScrollBars : public Window {
   // at once (its first layout comes before any later size).
   template <class... Args>
   explicit FitsItsScrollBars(Args&&... args) : Window(std::forward<Args>(args)...) {
-    if (this->GetHandle()) FitScrollBars(*this, -1, -1);
+    if (!this->GetHandle()) return;  // made by Create, which calls both
+    UseSteadyScrollBars(*this);
+    FitScrollBars(*this, -1, -1);
   }
 
  protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include <wx/frame.h>
@@ -68,6 +69,27 @@ TEST_F(ScrollBarsTest, AWindowSqueezedSmallerThanItsBarsShowsNoneAndTheToolkitLo
     frame->SetSizer(nullptr);
     window->Destroy();
   }
+}
+
+// A window moved to a parent not yet on screen (a docking pane going to its
+// holder) and scrolled there starts no fade of bars the toolkit has taken
+// down: the toolkit's overlay bars log criticals at each step of its timer.
+TEST_F(ScrollBarsTest, AWindowMovedToAParentNotYetShownAndScrolledThereLogsNothing) {
+  auto* window = Fill<FitsItsScrollBars<wxScrolledWindow>>(wxHSCROLL | wxVSCROLL);
+  frame->SetClientSize(400, 300);
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  window->Scroll(0, 10);
+  gui::Flush();
+  const int before = gui::ToolkitCriticals();
+  auto* holder = new wxFrame(nullptr, wxID_ANY, "holder");
+  frame->SetSizer(nullptr);
+  window->Reparent(holder);
+  window->Scroll(5, 80);
+  // The toolkit's fade steps every half second.
+  EXPECT_FALSE(gui::RunUntil([&] { return gui::ToolkitCriticals() != before; },
+                             std::chrono::milliseconds(1500)));
+  holder->Destroy();
+  gui::Flush();
 }
 
 }  // namespace
