@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 
@@ -257,7 +258,9 @@ TEST_F(ProfileStoreTest, AFileThatDoesNotReadGivesWayToItsLastGoodCopy) {
     if (c.unreadable) {
       ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     }
-    const std::time_t before = std::time(nullptr);
+    // The file's time comes from the fine real-time clock, which may already
+    // be in the next second when std::time's coarse one is not.
+    const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     {
       kit::ProfileStore store(path);
       const auto used = store.UseBackup();
