@@ -8,7 +8,7 @@ namespace kit {
 
 CheckListBox::CheckListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                            long style)
-    : wxVListBox(parent, id, pos, size, style) {
+    : FitsItsScrollBars(parent, id, pos, size, style) {
   Bind(wxEVT_LEFT_DOWN, &CheckListBox::OnLeftDown, this);
   Bind(wxEVT_LEFT_DCLICK, &CheckListBox::OnLeftDouble, this);
   Bind(wxEVT_KEY_DOWN, &CheckListBox::OnKey, this);

@@ -12,9 +12,11 @@
 
 #include <wx/vlbox.h>
 
+#include "kit/wx/scroll_bars.h"
+
 namespace kit {
 
-class CheckListBox : public wxVListBox {
+class CheckListBox : public FitsItsScrollBars<wxVListBox> {
  public:
   CheckListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize, long style = wxBORDER_SIMPLE);

@@ -18,10 +18,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include <gtk/gtk.h>
-
 #include "kit/prop_exchange.h"
 #include "kit/wx/part_tooltip.h"
+#include "kit/wx/scroll_bars.h"
 
 namespace kit {
 
@@ -270,18 +269,16 @@ class ReportControl::Header : public wxHeaderCtrl {
 
 // --- the body: the rows in view ---
 
-class ReportControl::Body : public wxWindow {
+class ReportControl::Body : public FitsItsScrollBars<wxWindow> {
  public:
   explicit Body(ReportControl& owner)
-      : wxWindow(&owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+      : FitsItsScrollBars(&owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE),
         owner_(owner) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    // Bars of their own: the toolkit's overlay bars show only while the
-    // pointer is at the grid's edge, and a wide list's columns to the right
-    // would be reached only by chance.
-    if (GTK_IS_SCROLLED_WINDOW(m_widget))
-      gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_widget), FALSE);
+    // Bars of their own (FitsItsScrollBars): the toolkit's overlay bars show
+    // only while the pointer is at the grid's edge, and a wide list's columns
+    // to the right would be reached only by chance.
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxPaintDC dc(this);
       Canvas canvas(dc);
@@ -290,40 +287,7 @@ class ReportControl::Body : public wxWindow {
     });
   }
 
- protected:
-  // Given less room than its bars need (a pane squeezed to a sliver, a
-  // window in its first layout), the grid shows no bars: a bar shorter than
-  // its slider is a toolkit error, and there is nothing to see on it. The
-  // wheel and the keys still scroll. Decided before the toolkit lays the
-  // bars out in the new size.
-  void DoSetSize(int x, int y, int width, int height, int flags) override {
-    if (GTK_IS_SCROLLED_WINDOW(m_widget)) {
-      const wxSize now = GetSize();
-      FitBars(width >= 0 ? width : now.x, height >= 0 ? height : now.y);
-    }
-    wxWindow::DoSetSize(x, y, width, height, flags);
-  }
-
  private:
-  void FitBars(int width, int height) {
-    auto* scrolled = GTK_SCROLLED_WINDOW(m_widget);
-    GtkWidget* vertical = gtk_scrolled_window_get_vscrollbar(scrolled);
-    GtkWidget* horizontal = gtk_scrolled_window_get_hscrollbar(scrolled);
-    if (!vertical || !horizontal) return;
-    int vertical_length = 0, vertical_thickness = 0, horizontal_length = 0,
-        horizontal_thickness = 0;
-    gtk_widget_get_preferred_height(vertical, &vertical_length, nullptr);
-    gtk_widget_get_preferred_width(vertical, &vertical_thickness, nullptr);
-    gtk_widget_get_preferred_width(horizontal, &horizontal_length, nullptr);
-    gtk_widget_get_preferred_height(horizontal, &horizontal_thickness, nullptr);
-    const bool room = height >= vertical_length + horizontal_thickness &&
-                      width >= horizontal_length + vertical_thickness;
-    const GtkPolicyType policy = room ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER;
-    GtkPolicyType h = GTK_POLICY_AUTOMATIC, v = GTK_POLICY_AUTOMATIC;
-    gtk_scrolled_window_get_policy(scrolled, &h, &v);
-    if (h != policy || v != policy) gtk_scrolled_window_set_policy(scrolled, policy, policy);
-  }
-
   ReportControl& owner_;
 };
 

@@ -118,11 +118,7 @@ TEST_F(ReportControlTest, AGridSqueezedSmallerThanItsBarsShowsNoneAndTheToolkitL
   const int before = gui::ToolkitCriticals();
   for (const wxSize size : {wxSize(20, 200), wxSize(60, 60), wxSize(300, 30), wxSize(20, 30),
                             wxSize(1, 1), wxSize(500, 300)}) {
-    frame->SetClientSize(size);
-    frame->SendSizeEvent();
-    gui::Flush();
-    frame->Update();
-    gui::Flush();
+    gui::ResizeAndSettle(*frame, size.x, size.y);
     EXPECT_EQ(gui::ToolkitCriticals(), before) << size.x << " x " << size.y;
   }
   // The last size reaches the grid when the frame's layout runs, which a

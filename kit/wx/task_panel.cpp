@@ -279,6 +279,7 @@ bool TaskPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   if (!wxScrolledWindow::Create(parent, id, pos, size,
                                 style | wxVSCROLL | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE))
     return false;
+  UseSteadyScrollBars(*this);
   SetScrollRate(0, FromDIP(8));
   SetTheme(nullptr);
   Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {

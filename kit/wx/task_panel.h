@@ -20,6 +20,8 @@
 #include <wx/font.h>
 #include <wx/scrolwin.h>
 
+#include "kit/wx/scroll_bars.h"
+
 namespace kit {
 
 class TaskPanel;
@@ -64,7 +66,7 @@ class TaskPanelGroup {
   int id_ = 0;
 };
 
-class TaskPanel : public wxScrolledWindow {
+class TaskPanel : public FitsItsScrollBars<wxScrolledWindow> {
  public:
   static constexpr int kMarginDip = 4;        // around the stack
   static constexpr int kInnerMarginDip = 2;   // around a group's client

@@ -132,6 +132,14 @@ bool ShowAndWait(wxWindow& window) {
   return shown;
 }
 
+void ResizeAndSettle(wxWindow& top, int width, int height) {
+  top.SetClientSize(width, height);
+  top.SendSizeEvent();
+  Flush();
+  top.Update();
+  Flush();
+}
+
 std::filesystem::path ScreenshotFolder() { return std::filesystem::path(qv::testing::BuildPath("screenshot_dir")); }
 
 namespace {

@@ -44,6 +44,10 @@ bool UnderAWindowManager();
 // Shows the window, raises it and waits until it is shown on the display.
 bool ShowAndWait(wxWindow& window);
 
+// Gives the shown top-level window that client size and lets it and its
+// children lay themselves out and paint in it.
+void ResizeAndSettle(wxWindow& top, int width, int height);
+
 // While it lives, the window has the keyboard of the display, so that keys
 // sent with wxUIActionSimulator reach it even when other test processes share
 // the display (they wait for their turn).

@@ -13,6 +13,7 @@
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
+#include "kit/wx/scroll_bars.h"
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/scanner/screener_config.h"
 
@@ -54,7 +55,7 @@ void CCriteriaOptionsSheet::AddPage(CriteriaPage page, const ScreenerConfig& con
       options.GetIdOffset());
   options.SetIdOffset(options.GetIdOffset() + layout.boxCount);
 
-  auto* window = new wxScrolledWindow(GetBookCtrl(), wxID_ANY);
+  auto* window = new kit::FitsItsScrollBars<wxScrolledWindow>(GetBookCtrl(), wxID_ANY);
   using L = CriteriaPageLayout;
   const wxFont font(wxFontInfo(10).FaceName("Arial"));
   for (const auto& entry : layout.entries) {

@@ -249,7 +249,7 @@ const PropertyGridPaint* property_grid_paint(int theme) {
 
 CPropertyItemsGrid::CPropertyItemsGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                        const wxSize& size, long style)
-    : wxPropertyGrid(parent, id, pos, size, style) {
+    : FitsItsScrollBars(parent, id, pos, size, style) {
   SetValidationFailureBehavior(wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_MARK_CELL |
                                wxPG_VFB_SHOW_MESSAGE);
   Bind(wxEVT_LEFT_DOWN, &CPropertyItemsGrid::OnLeftDown, this);

@@ -14,6 +14,7 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
 
+#include "kit/wx/scroll_bars.h"
 #include "qv_orbisk/widgets/property_values.h"
 
 class CCustomItemColor;
@@ -29,7 +30,7 @@ struct PropertyGridPaint {
 // leaves the toolkit's own colours.
 const PropertyGridPaint* property_grid_paint(int theme);
 
-class CPropertyItemsGrid : public wxPropertyGrid {
+class CPropertyItemsGrid : public kit::FitsItsScrollBars<wxPropertyGrid> {
  public:
   CPropertyItemsGrid(wxWindow* parent, wxWindowID id = wxID_ANY,
                      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,

@@ -4,6 +4,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <cmath>
 
 #include <wx/dcmemory.h>
@@ -71,6 +72,27 @@ class PropertyItemsTest : public ::testing::Test {
   std::vector<std::string> errors;
   std::vector<std::string> changed;
 };
+
+// A grid given a few pixels (a screener group's client before its rows are
+// laid out: 328 x 20) shows no bars rather than bars shorter than their
+// sliders, which the toolkit logs as criticals.
+TEST_F(PropertyItemsTest, AGridSqueezedSmallerThanItsBarsLogsNoToolkitCritical) {
+  const int before = gui::ToolkitCriticals();
+  // Made at that size on a shown window, as a group's client is.
+  auto* panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(340, 280));
+  auto* made = new CPropertyItemsGrid(panel, wxID_ANY, wxPoint(0, 0), wxSize(328, 20));
+  for (int row = 0; row < 12; ++row)
+    made->Append(new CCustomItemSpin("Row " + std::to_string(row), row, 0, 1, 0, 100));
+  gui::Flush();
+  panel->Update();
+  gui::Flush();
+  EXPECT_EQ(gui::ToolkitCriticals(), before) << "made at 328 x 20";
+  panel->Destroy();
+  for (const wxSize size : {wxSize(328, 20), wxSize(328, 1), wxSize(12, 280), wxSize(340, 280)}) {
+    gui::ResizeAndSettle(*frame, size.x, size.y);
+    EXPECT_EQ(gui::ToolkitCriticals(), before) << size.x << " x " << size.y;
+  }
+}
 
 TEST_F(PropertyItemsTest, ColourSwatchesOpenTheirOwnPopupPreset) {
   const wxRect value = grid->GetValueRect(colors);
