@@ -1661,8 +1661,10 @@ RoadChartLive::State RoadChartLive::Step() {
       return State::kWaiting;
     }
     case 1: {
+      // Just after the market's midnight the day's intraday bars are the
+      // live one alone: one bar is enough to follow.
       if (!provider || !(provider->GetDataCycle() == DataCycle{MINUTE, 5}) ||
-          provider->BarCount() < 2) {
+          provider->BarCount() < 1) {
         if (std::chrono::steady_clock::now() - started_ < std::chrono::seconds(30))
           return State::kWaiting;
         problem_ = "the chart showed no 5-minute bars within 30 s";
