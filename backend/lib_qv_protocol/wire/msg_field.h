@@ -21,6 +21,19 @@ namespace qv {
 
 class MsgField;
 
+// Id of the fields made for ids the field table does not know.
+inline constexpr int unknown_field_id = 255;
+
+// How the fields of one id byte travel: the id such a field gets (255 for an
+// id the field table does not know), its wire class and, for a number, its
+// precision.
+struct FieldWire {
+  enum Wire : std::uint8_t { unknown, numeric, text, time_stamp };
+  std::uint16_t id = unknown_field_id;
+  Wire wire = unknown;
+  std::uint8_t precision = 0;
+};
+
 // Fields are shared by intrusive reference counting: records of several
 // messages may hold the same field object, and the last reference deletes it.
 inline void intrusive_ptr_add_ref(const MsgField* field) noexcept;
@@ -86,10 +99,6 @@ class MsgField {
   // parse makes).
   template <class T>
   MsgField(int id, T&& value) noexcept : value_(std::forward<T>(value)), id_(id) {}
-  // A field made with a text built in place from `args` (std::string's).
-  template <class... Args>
-  MsgField(int id, std::in_place_type_t<std::string> text, Args&&... args)
-      : value_(text, std::forward<Args>(args)...), id_(id) {}
 
   // The first reference to a field just made: its count starts at one
   // without an atomic increment (nobody else can see the field yet).
@@ -133,14 +142,6 @@ class NumericMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
-  // The field NumericMsgField(id, precision).read_copy(rest, length) gives
-  // (precision 0..6), made directly: what the parser makes of every number.
-  static MsgFieldPtr read(int id, int precision, std::string_view rest, std::size_t& length) {
-    const long long number = read_number_text(rest, length);
-    if (precision == 0) return adopt(new NumericMsgField(id, 0, number));
-    return adopt(new NumericMsgField(id, precision, scaled_value(number, precision)));
-  }
-
   // The value of wire number `number` at a precision of 1..6: the number
   // divided by 10^precision, correctly rounded (a division by the exact
   // power, so the double is the one the written value came from).
@@ -170,16 +171,9 @@ class TextMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
-  // The field TextMsgField(id).read_copy(rest, length) gives, made directly.
-  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length);
-
  private:
   TextMsgField(const TextMsgField&) = default;
-  TextMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {
-    set_shipped(Shipped::text);
-  }
-  TextMsgField(int id, std::size_t size)
-      : MsgField(id, std::in_place_type<std::string>, size, '\0') {
+  TextMsgField(int id, FieldValue value) noexcept : MsgField(id, std::move(value)) {
     set_shipped(Shipped::text);
   }
 };
@@ -198,17 +192,9 @@ class TimeStampMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
-  // The field TimeStampMsgField(id).read_copy(rest, length) gives, made
-  // directly.
-  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length);
-
  private:
   TimeStampMsgField(const TimeStampMsgField&) = default;
-  TimeStampMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {
-    set_shipped(Shipped::time_stamp);
-  }
-  TimeStampMsgField(int id, std::string_view text)
-      : MsgField(id, std::in_place_type<std::string>, text) {
+  TimeStampMsgField(int id, FieldValue value) noexcept : MsgField(id, std::move(value)) {
     set_shipped(Shipped::time_stamp);
   }
 };
@@ -225,15 +211,67 @@ class UnknownMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
-  // The field UnknownMsgField(id).read_copy(rest, length) gives, made
-  // directly.
-  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length) {
-    length = value_length(rest);
-    return adopt(new UnknownMsgField(id));
-  }
-
  private:
   UnknownMsgField(const UnknownMsgField&) = default;
+};
+
+// The value of a field of class `wire` read from the start of `rest`, up to
+// the first marker byte (0x01..0x06) or its end; `length` tells how many
+// bytes that was. What every field class and record field reads with.
+// Inline for numbers: most fields of a frame are numbers.
+FieldValue read_text_value(std::string_view rest, std::size_t& length);
+FieldValue read_time_stamp_value(std::string_view rest, std::size_t& length);
+inline FieldValue read_field_value(FieldWire wire, std::string_view rest, std::size_t& length) {
+  switch (wire.wire) {
+    case FieldWire::numeric: {
+      const long long number = read_number_text(rest, length);
+      if (wire.precision == 0) return FieldValue(number);
+      return FieldValue(NumericMsgField::scaled_value(number, wire.precision));
+    }
+    case FieldWire::text:
+      return read_text_value(rest, length);
+    case FieldWire::time_stamp:
+      return read_time_stamp_value(rest, length);
+    default:
+      length = value_length(rest);
+      return FieldValue(0LL);
+  }
+}
+
+// One field of a message record: its id, how it travels and its value, held
+// in the record itself. A record is one block of such fields, so a parse
+// makes no object per field and dropping a message frees one block per
+// record; copies of a record hold values of their own.
+class RecordField {
+ public:
+  RecordField(FieldWire wire, FieldValue value) noexcept
+      : value_(std::move(value)), wire_(wire) {}
+  // The field of that class holding the value read from the start of
+  // `rest` (read_field_value).
+  RecordField(FieldWire wire, std::string_view rest, std::size_t& length)
+      : value_(read_field_value(wire, rest, length)), wire_(wire) {}
+
+  int id() const noexcept { return wire_.id; }
+  const FieldWire& wire() const noexcept { return wire_; }
+
+  const FieldValue& value() const noexcept { return value_; }
+  // Replaces the value, alternative and all (every value is accepted; one
+  // that cannot travel fails when it is written).
+  void set_value(FieldValue value) noexcept { value_ = std::move(value); }
+
+  // The wire text of the value, as the field classes write it: the number
+  // of a numeric field's value x 10^precision (the numeric conversion
+  // errors when it cannot be), a text masked, a time stamp's number,
+  // nothing for an unknown field.
+  std::string to_text() const;
+  void append_text(std::string& out) const;
+  // The same bytes at `to`, returning their end, when they fit in `room`
+  // bytes; nullptr otherwise.
+  char* write_text(char* to, std::size_t room) const;
+
+ private:
+  FieldValue value_;
+  FieldWire wire_;
 };
 
 // Inline: every field of a message is counted and released through these.

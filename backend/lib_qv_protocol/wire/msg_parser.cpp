@@ -1,7 +1,6 @@
 // The frame parser (MsgParser::parse) and QVMsg::parse with its failure reports.
 #include "lib_qv_protocol/wire/msg_parser.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -58,13 +57,15 @@ class FrameReader {
     return true;
   }
 
-  // The fields that follow, each after a `mark` byte, into `record`. They
-  // are gathered in a batch on the stack, so that the record's list is
-  // allocated once at its size (a record longer than the batch grows it
-  // batch by batch); the position and count stay in registers.
+  // The fields that follow, each after a `mark` byte, into `record`: each
+  // read in place at the end of the record's block, which starts with room
+  // for the usual count (a header's few fields, a quote's dozen) and grows
+  // as a vector does. The position stays in a register. A refused frame's
+  // fields go with its message.
   bool read_fields(const MsgFieldFactory& factory, unsigned char mark, bool allow_empty,
                    QVMsg::Record& record) {
-    Batch batch;
+    QVMsg::Record::Fields& fields = record.fields();
+    if (fields.capacity() == 0) fields.reserve(mark == header_field_mark ? 4 : 16);
     const char* const data = frame_.data();
     const std::size_t size = frame_.size();
     std::size_t pos = pos_;
@@ -77,43 +78,16 @@ class FrameReader {
       const int id = static_cast<unsigned char>(data[pos++]);
       // The field finds the end of its value while it reads it.
       std::size_t length = 0;
-      batch.fields[batch.count++] =
-          factory.read(id, std::string_view(data + pos, size - pos), length).detach();
+      fields.emplace_back(factory.wire(id), std::string_view(data + pos, size - pos), length);
       pos += length;
       if (!allow_empty && length == 0) {
         ok = fail(pos, "empty header field value");
         break;
       }
-      if (batch.count == Batch::capacity) batch.move_into(record);
     }
     pos_ = pos;
-    if (ok) batch.move_into(record);
     return ok;
   }
-
-  // Fields read and not yet in their record, each holding its one
-  // reference; what a refused frame or a failed allocation leaves is
-  // released.
-  struct Batch {
-    static constexpr std::size_t capacity = 32;
-    MsgField* fields[capacity];
-    std::size_t count = 0;
-
-    Batch() = default;
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-    ~Batch() {
-      for (std::size_t i = 0; i < count; ++i) intrusive_ptr_release(fields[i]);
-    }
-
-    void move_into(QVMsg::Record& record) {
-      QVMsg::Record::Fields& list = record.fields();
-      const std::size_t needed = list.size() + count;
-      if (list.capacity() < needed) list.reserve(std::max(needed, 2 * list.capacity()));
-      for (std::size_t i = 0; i < count; ++i) list.emplace_back(fields[i], /*add_ref=*/false);
-      count = 0;
-    }
-  };
 
   bool at(unsigned char byte) const {
     return pos_ < frame_.size() && static_cast<unsigned char>(frame_[pos_]) == byte;
