@@ -34,8 +34,8 @@ struct FieldWire {
   std::uint8_t precision = 0;
 };
 
-// Fields are shared by intrusive reference counting: records of several
-// messages may hold the same field object, and the last reference deletes it.
+// Field objects are shared by intrusive reference counting (the factory's
+// prototypes and the fields it hands out), and the last reference deletes it.
 inline void intrusive_ptr_add_ref(const MsgField* field) noexcept;
 inline void intrusive_ptr_release(const MsgField* field) noexcept;
 
@@ -55,15 +55,14 @@ class MsgField {
 
   int id() const noexcept { return id_; }
 
-  // Field objects live in blocks that each thread keeps for reuse (a parse
-  // makes one field per value), so parsing allocates no memory per field.
+  // Field objects live in blocks that each thread keeps for reuse, so
+  // making and dropping them at a steady rate stays off the heap.
   static void* operator new(std::size_t size) { return wire_detail::take_field_block(size); }
   static void operator delete(void* block, std::size_t size) noexcept {
     wire_detail::give_field_block(block, size);
   }
 
-  // True while more than one reference holds the field (another record or
-  // message shares it).
+  // True while more than one reference holds the field.
   bool is_shared() const noexcept { return refs_.load(std::memory_order_acquire) > 1; }
 
   // Throws InvalidValue "Output is not available." when is_valid() is false.
@@ -82,9 +81,9 @@ class MsgField {
   virtual MsgFieldPtr clone() const = 0;
   // A new field of the same class, id and precision holding the value read
   // from the start of `rest`, up to the first marker byte (0x01..0x06) or
-  // its end; `length` tells how many bytes that was. What the parser makes
-  // of each field: the default clones and calls from_text, the shipped
-  // classes read the value while they look for its end.
+  // its end; `length` tells how many bytes that was. The default clones
+  // and calls from_text; the shipped classes read the value while they look
+  // for its end, as a parsed record's fields are read (read_field_value).
   virtual MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const;
   // Writes the wire text at `to` and returns its end, when it fits in
   // `room` bytes; nullptr otherwise, and for a class that writes only
@@ -281,7 +280,7 @@ inline void intrusive_ptr_add_ref(const MsgField* field) noexcept {
 
 inline void intrusive_ptr_release(const MsgField* field) noexcept {
   // The only reference cannot be copied by anyone else, so the last owner
-  // skips the atomic decrement (the common case: a parsed message's fields).
+  // skips the atomic decrement (the common case: a field handed out once).
   if (field->refs_.load(std::memory_order_acquire) == 1 ||
       field->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     // The shipped classes are final: deleted as what they are, their
