@@ -11,7 +11,7 @@
 // Both are timed in the thread's processor time. The quote update's parse
 // makes no heap allocation once its blocks are warm ("allocs_per_msg", 0);
 // in the snapshot each name, too long for a string to hold in itself,
-// takes one.
+// takes one, and the record list's three largest blocks one each.
 #include <benchmark/benchmark.h>
 #include <time.h>
 

@@ -32,7 +32,10 @@ class FrameReader {
     // gives way to the parsed one.
     QVMsgPtr msg = make_msg_for_type(type);
     msg->header().fields().clear();
-    return read_content(*msg) ? msg : nullptr;
+    // Returned as it is: a conditional expression would copy the pointer
+    // (an atomic count up and down for every frame).
+    if (!read_content(*msg)) return nullptr;
+    return msg;
   }
 
  private:

@@ -3,7 +3,6 @@
 // The class of a message follows its type byte, so services dispatch on it
 // with the acyclic visitor (visitor.h).
 
-#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +13,7 @@
 #include "lib_qv_protocol/wire/field_storage.h"
 #include "lib_qv_protocol/wire/field_value.h"
 #include "lib_qv_protocol/wire/msg_field.h"
+#include "lib_qv_protocol/wire/record_list.h"
 #include "lib_qv_protocol/wire/visitor.h"
 
 namespace qv {
@@ -99,7 +99,7 @@ class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
     int kind_ = 0;
   };
 
-  using Records = std::deque<Record, wire_detail::BlockAllocator<Record>>;
+  using Records = wire_detail::RecordList<Record>;
 
   QVMsg() = default;
   // A copy holds fields of its own.
