@@ -1,7 +1,6 @@
 #include "lib_qv_protocol/wire/msg_field.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 
 #include "lib_qv_protocol/wire/field_codec.h"
@@ -17,23 +16,6 @@ void with_value_text(const FieldValue& value, Fn&& fn) {
   } else {
     fn(std::string_view(field_value_to_string(value)));
   }
-}
-
-// The number a numeric field sends: the value x 10^precision rounded half
-// away from zero. A product beyond the 64-bit range (or NaN) is refused
-// with the numeric conversion's error rather than sent as garbage.
-long long numeric_wire_number(const FieldValue& value, int precision) {
-  // The value's own alternative is read directly; the conversions are for
-  // the others.
-  if (precision == 0) {
-    const long long* integer = std::get_if<long long>(&value);
-    return integer != nullptr ? *integer : field_value_to_int64(value);
-  }
-  const double* real = std::get_if<double>(&value);
-  double scaled = (real != nullptr ? *real : field_value_to_double(value)) * powers_of_ten[precision];
-  scaled = std::trunc(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
-  const bool fits = scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0;
-  return fits ? static_cast<long long>(scaled) : double_to_int64_checked(scaled);
 }
 
 // A time stamp's wire digits (at most number_text_room bytes).
@@ -172,7 +154,7 @@ void RecordField::append_text(std::string& out) const {
   append_value_text(out, wire_.wire, wire_.precision, value_);
 }
 
-char* RecordField::write_text(char* to, std::size_t room) const {
+char* RecordField::write_other_text(char* to, std::size_t room) const {
   return write_value_text(to, room, wire_.wire, wire_.precision, value_);
 }
 

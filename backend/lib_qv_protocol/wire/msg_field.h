@@ -3,6 +3,7 @@
 // value into wire text and back.
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -214,6 +215,24 @@ class UnknownMsgField final : public MsgField {
   UnknownMsgField(const UnknownMsgField&) = default;
 };
 
+// The number a numeric field sends: the value x 10^precision rounded half
+// away from zero. A product beyond the 64-bit range (or NaN) is refused
+// with the numeric conversion's error rather than sent as garbage. Inline:
+// every number a frame carries is written through it.
+inline long long numeric_wire_number(const FieldValue& value, int precision) {
+  // The value's own alternative is read directly; the conversions are for
+  // the others.
+  if (precision == 0) {
+    const long long* integer = std::get_if<long long>(&value);
+    return integer != nullptr ? *integer : field_value_to_int64(value);
+  }
+  const double* real = std::get_if<double>(&value);
+  double scaled = (real != nullptr ? *real : field_value_to_double(value)) * powers_of_ten[precision];
+  scaled = std::trunc(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+  const bool fits = scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0;
+  return fits ? static_cast<long long>(scaled) : double_to_int64_checked(scaled);
+}
+
 // The value of a field of class `wire` read from the start of `rest`, up to
 // the first marker byte (0x01..0x06) or its end; `length` tells how many
 // bytes that was. What every field class and record field reads with.
@@ -265,10 +284,18 @@ class RecordField {
   std::string to_text() const;
   void append_text(std::string& out) const;
   // The same bytes at `to`, returning their end, when they fit in `room`
-  // bytes; nullptr otherwise.
-  char* write_text(char* to, std::size_t room) const;
+  // bytes; nullptr otherwise. Inline for numbers: most fields of a frame
+  // are numbers.
+  char* write_text(char* to, std::size_t room) const {
+    if (wire_.wire == FieldWire::numeric && room >= number_text_room) {
+      return write_number_text(to, numeric_wire_number(value_, wire_.precision));
+    }
+    return write_other_text(to, room);
+  }
 
  private:
+  char* write_other_text(char* to, std::size_t room) const;
+
   FieldValue value_;
   FieldWire wire_;
 };
