@@ -41,19 +41,25 @@ class FrameReader {
  private:
   bool read_content(QVMsg& msg) {
     const MsgFieldFactory& factory = MsgFieldFactory::instance();
-    if (!read_fields(factory, header_field_mark, /*allow_empty=*/false, msg.header())) {
+    if (!read_fields(factory, header_field_mark, /*allow_empty=*/false, /*room=*/4,
+                     msg.header())) {
       return false;
     }
+    // The first record has room for a quote's dozen fields; each later one
+    // for as many as the record before it had (a snapshot's records are
+    // alike), so a message of short records holds short blocks.
+    std::size_t room = 16;
     while (at(record_mark)) {
       ++pos_;
       int kind_char = 0;
       if (!take_byte(kind_char, "missing record kind")) return false;
       if (kind_char < '0' || kind_char > '2') return fail(pos_ - 1, "bad record kind");
       if (!at(record_field_mark)) return fail(pos_, "record without fields");
-      if (!read_fields(factory, record_field_mark, /*allow_empty=*/true,
-                       msg.add_record(kind_char - '0'))) {
+      QVMsg::Record& record = msg.add_record(kind_char - '0');
+      if (!read_fields(factory, record_field_mark, /*allow_empty=*/true, room, record)) {
         return false;
       }
+      room = record.size();
     }
     if (!expect(frame_end, "missing end byte")) return false;
     if (pos_ != frame_.size()) return fail(pos_, "bytes after end byte");
@@ -61,14 +67,13 @@ class FrameReader {
   }
 
   // The fields that follow, each after a `mark` byte, into `record`: each
-  // read in place at the end of the record's block, which starts with room
-  // for the usual count (a header's few fields, a quote's dozen) and grows
-  // as a vector does. The position stays in a register. A refused frame's
-  // fields go with its message.
+  // read in place at the end of the record's block, which starts with
+  // `room` fields and grows as a vector does. The position stays in a
+  // register. A refused frame's fields go with its message.
   bool read_fields(const MsgFieldFactory& factory, unsigned char mark, bool allow_empty,
-                   QVMsg::Record& record) {
+                   std::size_t room, QVMsg::Record& record) {
     QVMsg::Record::Fields& fields = record.fields();
-    if (fields.capacity() == 0) fields.reserve(mark == header_field_mark ? 4 : 16);
+    if (fields.capacity() < room) fields.reserve(room);
     const char* const data = frame_.data();
     const std::size_t size = frame_.size();
     std::size_t pos = pos_;
