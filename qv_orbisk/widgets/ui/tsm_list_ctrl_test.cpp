@@ -72,6 +72,7 @@ TEST_F(TsmListCtrlTest, PricesRunFromTheTopWithATotalRowAndTheMarkedRowTinted) {
   list->RefreshAppearance();
   Control().RedrawControl();
   ASSERT_TRUE(gui::RunUntil([&] { return !Control().IsRepaintPending(); }));
+  ExpectTextsWhole();
   gui::SaveScreenshot(*frame, "tsm_list");
 }
 
