@@ -27,6 +27,7 @@
 
 #include "kit/wx/colour_picker.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/cut_texts.h"
 #include "kit/wx/mdi_tab_host.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
@@ -111,6 +112,14 @@ void save_road_picture_in(const std::string& dir, const wxRect& area, const std:
 
 void save_window_picture_of_area(const wxRect& area, const std::string& file) {
   kit::SaveScreenArea(area, file);
+  // What the picture shows cut, window by window, for the reader of the run.
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (!top || !top->IsShownOnScreen() || !top->GetScreenRect().Intersects(area)) continue;
+    const std::vector<kit::CutText> cut = kit::FindCutTexts(*top);
+    if (!cut.empty())
+      std::cout << "cut texts in " << std::filesystem::path(file).filename().string() << ": "
+                << kit::DescribeCutTexts(cut) << std::endl;
+  }
 }
 
 RoadLoginPage::RoadLoginPage(std::string user, std::string password, std::string picture,
