@@ -77,14 +77,13 @@ class ThinLineRasteriser {
   // ends meet the next segment.
   void StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip,
                      bool capFrom, bool capTo);
-  void Cover(int x, int y, std::uint8_t coverage);
-  // Cover for pixels x0 .. x1 of rows y0 .. y1, shade i for pixel x0 + i:
-  // the inner rows of a vertical stroke in one batch.
+  // Raises the coverage of pixels x0 .. x1 of rows y0 .. y1 to shade i for
+  // pixel x0 + i, listing their blocks: the inner rows of a vertical stroke
+  // in one batch.
   void CoverRows(int y0, int y1, int x0, int x1, const std::uint8_t* shades);
   // The same for columns x0 .. x1 of rows y0 .. y1, shade i for row y0 + i:
   // the inner columns of a horizontal stroke.
   void CoverColumns(int x0, int x1, int y0, int y1, const std::uint8_t* shades);
-  void Touch(int x, int y);
   // A listed block: its row and its place in the row, so that the blend
   // finds its pixels without a division.
   static std::uint64_t Listed(int y, int column) {
@@ -104,12 +103,29 @@ class ThinLineRasteriser {
   std::vector<Profile> profiles_;
   // The coverage of each pixel of the image by the line being stroked,
   // zero outside it and everywhere between strokes; the blocks of pixels
-  // of a row that hold some, so that blending visits only those.
+  // of a row that hold some, so that blending visits only those. Both are
+  // kept strip by strip, a strip being the blocks of one place in every
+  // row, top to bottom: a block's coverage is one word, and a chart's
+  // steep lines find the blocks they cover row after row side by side,
+  // where in rows of the whole image each would be a row's width apart.
   std::vector<std::uint8_t> coverage_;
   std::vector<std::uint8_t> blockTouched_;
   std::vector<std::uint64_t> touched_;
-  int width_ = 0;
-  int blocksPerRow_ = 0;
+  int height_ = 0;
+  // Where a pixel's coverage is kept, and whether its block is listed.
+  std::size_t CoverageAt(int x, int y) const {
+    return (static_cast<std::size_t>(x / kBlock) * static_cast<std::size_t>(height_) +
+            static_cast<std::size_t>(y)) *
+               kBlock +
+           static_cast<std::size_t>(x % kBlock);
+  }
+  std::size_t BlockAt(int column, int y) const {
+    return static_cast<std::size_t>(column) * static_cast<std::size_t>(height_) +
+           static_cast<std::size_t>(y);
+  }
+  // Pixels of a row in a block, which blending visits or skips as one: a
+  // chart's line crosses most rows in a few pixels.
+  static constexpr int kBlock = 8;
 };
 
 }  // namespace kit
