@@ -769,7 +769,12 @@ class RectFiller {
   }
   RectFiller(const RectFiller&) = delete;
   RectFiller& operator=(const RectFiller&) = delete;
-  ~RectFiller() { Flush(); }
+  // The pixels written straight are told to cairo once, as one box: a
+  // chart's thousands of wicks and sticks would each be a call.
+  ~RectFiller() {
+    Flush();
+    direct_.MarkChanged(changed_);
+  }
 
   // Whether the rectangles go straight into the image's pixels.
   bool Straight() const { return straight_; }
@@ -833,7 +838,7 @@ class RectFiller {
         std::memcpy(row_at(y), first, width * sizeof(std::uint32_t));
       }
     }
-    direct_.MarkChanged(box);
+    changed_ = changed_.With(box);
   }
 
   bool Join(const wxRect& r) {
@@ -861,6 +866,7 @@ class RectFiller {
   bool straight_ = false;
   DirectPixels direct_;
   std::uint32_t pixel_ = 0;
+  PixelBox changed_;
 };
 
 // Dotted one-pixel lines along a row or column, written straight into the
@@ -917,11 +923,7 @@ class DotFiller {
     const PixelBox box =
         row ? PixelBox{static_cast<int>(first), a, static_cast<int>(last) + 1, a + 1}
             : PixelBox{a, static_cast<int>(first), a + 1, static_cast<int>(last) + 1};
-    changed_ =
-        changed_.Empty()
-            ? box
-            : PixelBox{std::min(changed_.left, box.left), std::min(changed_.top, box.top),
-                       std::max(changed_.right, box.right), std::max(changed_.bottom, box.bottom)};
+    changed_ = changed_.With(box);
     return true;
   }
 

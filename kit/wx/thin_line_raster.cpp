@@ -578,6 +578,9 @@ void BlendBlock(std::uint8_t* pixels, std::uint64_t shares, std::uint32_t argb) 
       _mm_unpacklo_epi32(restLow, restLow), _mm_unpackhi_epi32(restLow, restLow),
       _mm_unpacklo_epi32(restHigh, restHigh), _mm_unpackhi_epi32(restHigh, restHigh)};
   for (int half = 0; half < 2; ++half) {
+    // A half of no share keeps its pixels: a steep line shades two or
+    // three pixels of a block.
+    if (((shares >> (32 * half)) & 0xFFFFFFFFu) == 0) continue;
     auto* at = reinterpret_cast<__m128i*>(pixels + 16 * half);
     const __m128i four = _mm_loadu_si128(at);
     const __m128i first = blendTwo(_mm_unpacklo_epi8(four, zero), k4[2 * half], rest4[2 * half]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,13 @@ struct PixelBox {
   int right = 0;
   int bottom = 0;
   bool Empty() const { return right <= left || bottom <= top; }
+  // The smallest box that holds both; an empty one adds nothing.
+  PixelBox With(const PixelBox& other) const {
+    if (other.Empty()) return *this;
+    if (Empty()) return other;
+    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+            std::max(bottom, other.bottom)};
+  }
 };
 
 // Strokes thin antialiased polylines straight into an image's pixels: the
