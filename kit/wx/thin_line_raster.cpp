@@ -382,6 +382,7 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   // would visit.
   const bool plain = length > 0 && !capFrom && !capTo;
   const double shaded = profile.shadedWithin[static_cast<std::size_t>(row)];
+  const double perUa = 1 / ua;
   const double limit = profile.length - 1;
   auto lookUp = [&](const std::uint8_t* table, double distance) -> std::uint32_t {
     const double step = distance * kProfileSteps + 0.5;
@@ -474,7 +475,10 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
       const double off = c < aMin ? aMin - c : c > aMax ? c - aMax : 0;
       if (off >= shaded) continue;
       // Within `shaded` of the segment's line: |va * ub - vb * ua| below it.
-      const double bandLo = (va * ub - shaded) / ua, bandHi = (va * ub + shaded) / ua;
+      // Multiplied by 1 / ua rather than divided, the band's ends move by
+      // a rounding, far less than the hair `shaded` leaves: a pixel that
+      // moves in or out takes no shade.
+      const double bandLo = (va * ub - shaded) * perUa, bandHi = (va * ub + shaded) * perUa;
       double near = std::min(bandLo, bandHi) + b0, far = std::max(bandLo, bandHi) + b0;
       if (off > 0) {
         // Within reach of the part of the segment as near as that to the
