@@ -139,6 +139,9 @@ const ThinLineRasteriser::Profile& ThinLineRasteriser::ProfileFor(double width) 
     int last = profile.length - 2;
     while (last >= 0 && shades[last] == 0) --last;
     profile.shadedWithin[static_cast<std::size_t>(row)] = (last + 0.5) / kProfileSteps + kHair;
+    // Along an axis between pixel centres every pixel lies a whole number
+    // of pixels from the segment (or from its nearer end).
+    if (row == 0) profile.wholeOnAxis = shades[0] == 0xFF && last < kProfileSteps;
   }
   // A round end's share of a pixel, by sampling, averaged over the
   // directions in which the pixel may lie from the end's centre.
@@ -223,12 +226,14 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
         top = std::min(top, run[k].y);
         bottom = std::max(bottom, run[k].y);
       }
-      StrokeSegment({from.x, top}, {from.x, bottom}, profile, clip, false, false);
+      if (!StrokeAxisRun({from.x, top}, {from.x, bottom}, profile, clip))
+        StrokeSegment({from.x, top}, {from.x, bottom}, profile, clip, false, false);
       from = run[end];
       i = end;
       continue;
     }
-    StrokeSegment(from, run[i], profile, clip, first, i == last);
+    if (first || i == last || !StrokeAxisRun(from, run[i], profile, clip))
+      StrokeSegment(from, run[i], profile, clip, first, i == last);
     from = run[i];
     first = false;
   }
@@ -331,6 +336,32 @@ void ThinLineRasteriser::CoverColumns(int x0, int x1, int y0, int y1, const std:
       touched_.push_back(Listed(y, x0 / kBlock + b));
     }
   }
+}
+
+bool ThinLineRasteriser::StrokeAxisRun(RasterPoint from, RasterPoint to, const Profile& profile,
+                                       PixelBox clip) {
+  if (!profile.wholeOnAxis) return false;
+  const bool vertical = from.x == to.x;
+  if (!vertical && from.y != to.y) return false;
+  // On pixel centres, and near enough for whole pixels in an int.
+  constexpr double kFar = 1 << 30;
+  const auto centre = [](double v) { return std::abs(v) < kFar && v - std::floor(v) == 0.5; };
+  if (!centre(from.x) || !centre(from.y) || !centre(to.x) || !centre(to.y)) return false;
+  const int x0 = static_cast<int>(std::floor(std::min(from.x, to.x)));
+  const int x1 = static_cast<int>(std::floor(std::max(from.x, to.x)));
+  const int y0 = static_cast<int>(std::floor(std::min(from.y, to.y)));
+  const int y1 = static_cast<int>(std::floor(std::max(from.y, to.y)));
+  if (x0 == x1 && y0 == y1) return false;  // a point: no axis
+  const int left = std::max(x0, clip.left), right = std::min(x1, clip.right - 1);
+  const int top = std::max(y0, clip.top), bottom = std::min(y1, clip.bottom - 1);
+  if (left > right || top > bottom) return true;
+  static constexpr std::uint8_t kWhole[] = {0xFF};
+  if (vertical) {
+    CoverRows(top, bottom, left, left, kWhole);
+  } else {
+    CoverColumns(left, right, top, top, kWhole);
+  }
+  return true;
 }
 
 // Built for the wider instruction set too where the processor has it (the

@@ -78,6 +78,9 @@ class ThinLineRasteriser {
     // The coverage of a round end centred at that distance, for the pixels
     // beyond a line's first and last points.
     std::vector<std::uint8_t> end;
+    // Whether a pixel on a line along an axis takes the whole pen and one
+    // a pixel or more away from it none (a pen one pixel wide).
+    bool wholeOnAxis = false;
   };
   const Profile& ProfileFor(double width);
   void StrokeRun(std::span<const RasterPoint> run, const Profile& profile, PixelBox clip);
@@ -85,6 +88,11 @@ class ThinLineRasteriser {
   // ends meet the next segment.
   void StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip,
                      bool capFrom, bool capTo);
+  // A segment without caps along a row or column from one pixel centre to
+  // another, of a pen that is whole on its axis: it covers the pixels from
+  // one end's to the other's wholly and no others, which is what the walk
+  // of StrokeSegment gives them. False, doing nothing, for any other.
+  bool StrokeAxisRun(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip);
   // Raises the coverage of pixels x0 .. x1 of rows y0 .. y1 to shade i for
   // pixel x0 + i, listing their blocks: the inner rows of a vertical stroke
   // in one batch.
