@@ -428,10 +428,10 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   };
 
   auto minorAt = [&](double a) { return b0 + (std::clamp(a, aMin, aMax) - a0) * slope; };
-  // Raises a pixel's coverage to the shade; a pixel that goes from none to
-  // some lists its block for the blend, once. Every pixel a stroke reaches
-  // passes here, so it works on local copies: the byte stores could alias
-  // the members, which would be read again after each of them.
+  // Raises a pixel's coverage to the shade, and lists its block for the
+  // blend once. Every pixel a stroke reaches passes here, so it works on
+  // local copies: the byte stores could alias the members, which would be
+  // read again after each of them.
   std::uint8_t* const coverageOf = coverage_.data();
   std::uint8_t* const blockTouched = blockTouched_.data();
   const std::size_t height = static_cast<std::size_t>(height_);
@@ -439,15 +439,15 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
     const std::size_t column = static_cast<std::size_t>(x / kBlock);
     const std::size_t block = column * height + static_cast<std::size_t>(y);
     std::uint8_t& held = coverageOf[block * kBlock + static_cast<std::size_t>(x % kBlock)];
-    if (shade <= held) return;
-    if (held == 0) {
-      std::uint8_t& listed = blockTouched[block];
-      if (!listed) {
-        listed = 1;
-        touched_.push_back(Listed(y, static_cast<int>(column)));
-      }
+    held = std::max(held, shade);
+    // Every pixel with some coverage lies in a listed block, so the first
+    // one given a shade (never zero) in a block lists it: no test of the
+    // coverage held, whose branch would go either way pixel by pixel.
+    std::uint8_t& listed = blockTouched[block];
+    if (!listed) {
+      listed = 1;
+      touched_.push_back(Listed(y, static_cast<int>(column)));
     }
-    held = shade;
   };
   const int mFrom = std::max(majorLo, static_cast<int>(std::floor(aMin - reach)));
   const int mTo = std::min(majorHi - 1, static_cast<int>(std::floor(aMax + reach)));
