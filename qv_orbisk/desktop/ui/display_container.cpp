@@ -6,7 +6,8 @@
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
-#include <wx/timer.h>
+
+#include <glib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -412,9 +413,18 @@ std::string CDisplayUnit::PriceNavText(double price, double nav) {
 
 // The strips that scroll at one interval move on one timer: their paints
 // then fall in one frame of the program's window instead of a frame each,
-// and the program wakes once a tick for all of them.
-class CDisplayContainer::ScrollClock : public wxTimer {
+// and the program wakes once a tick for all of them. It is the main loop's
+// own timer, not the toolkit's: a toolkit timer's tick is followed by a
+// round of idle processing through every window, while a step of the tape
+// changes nothing that the idle processing shows (command states, windows
+// waiting to be shown or destroyed), and its paint follows by itself.
+class CDisplayContainer::ScrollClock {
  public:
+  ScrollClock() = default;
+  ScrollClock(const ScrollClock&) = delete;
+  ScrollClock& operator=(const ScrollClock&) = delete;
+  ~ScrollClock() { Stop(); }
+
   static void Join(CDisplayContainer& strip, int interval_ms) {
     Leave(strip);
     std::unique_ptr<ScrollClock>& clock = Clocks()[interval_ms];
@@ -446,7 +456,7 @@ class CDisplayContainer::ScrollClock : public wxTimer {
     return false;
   }
 
-  void Notify() override {
+  void Notify() {
     ticking_ = true;
     for (std::size_t i = 0; i < strips_.size(); ++i)
       if (strips_[i]) strips_[i]->OnScrollTimer();
@@ -455,6 +465,21 @@ class CDisplayContainer::ScrollClock : public wxTimer {
   }
 
  private:
+  void Start(int interval_ms) {
+    source_ = g_timeout_add(static_cast<guint>(interval_ms), &ScrollClock::Tick, this);
+  }
+  void Stop() {
+    if (source_) g_source_remove(source_);
+    source_ = 0;
+  }
+  bool IsRunning() const { return source_ != 0; }
+  static gboolean Tick(gpointer data) {
+    auto* clock = static_cast<ScrollClock*>(data);
+    clock->Notify();
+    // Stopped while it ticked: the source is gone already.
+    return clock->IsRunning() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+  guint source_ = 0;
   static std::map<int, std::unique_ptr<ScrollClock>>& Clocks() {
     static std::map<int, std::unique_ptr<ScrollClock>> clocks;
     return clocks;
