@@ -52,15 +52,19 @@ void StreamingSource::ConnectionMonitor::on_control_received(
     const int code = control->get_code();
     if ((code == 0 || code == 1) && !closing_reported_) {
       closing_reported_ = true;
-      if (code == 0 && socket_) {
-        BasicSocket::Error ignored;
-        socket_->shutdown(false, &ignored);
-      }
+      // The server's reason is reported before the socket is shut: the shut
+      // ends the connection, and the loss reported for it must come after
+      // the reason, so that whoever acts on the first report acts on why the
+      // server closed (a forced-out user is not told of a network fault).
       DataSource::ControlError error(code, control->get_text());
       try {
         report(error);
       } catch (...) {
         // Without a handler the report throws; watching goes on.
+      }
+      if (code == 0 && socket_) {
+        BasicSocket::Error ignored;
+        socket_->shutdown(false, &ignored);
       }
     }
   }

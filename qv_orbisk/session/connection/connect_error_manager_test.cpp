@@ -145,6 +145,43 @@ TEST_F(ConnectionTest, EventsFromTheServerReachTheirJobsOnTheInterfaceThread) {
   EXPECT_EQ(CConnectStatusManager::instance().GetStatus(), CConnectStatusManager::kUpdateRequired);
 }
 
+// A server that says "Bye" ends the connection after it: the user must be
+// told why (forced out, status 9), never the network fault the end of the
+// connection also reports. While the reason is being reported, the
+// connection must still stand (the server still holds the session), or the
+// loss could reach the error manager first and take its one job.
+TEST_F(ConnectionTest, AForcedOutUserSeesTheServersReasonNotANetworkFault) {
+  ASSERT_TRUE(connect_and_login());
+  struct Watch {
+    data_module::WinDataSource::ErrorHandler forward;
+    std::atomic<bool> reason_seen{false};
+    std::atomic<bool> ended_before_reason{false};
+  };
+  const auto watch = std::make_shared<Watch>();
+  const auto source = si().GetDataSource();
+  peers::DataServer& server = server_;
+  watch->forward = source->set_status_callback([watch, &server](std::exception& error) {
+    if (dynamic_cast<const DS::ControlError*>(&error)) {
+      // Nothing signals that the connection did not end: a short look
+      // whether the server sees it go while the reason is on its way.
+      watch->ended_before_reason =
+          WaitUntil([&] { return server.sessions().empty(); }, std::chrono::milliseconds(300));
+      watch->reason_seen = true;
+    }
+    return watch->forward(error);
+  });
+  server_.send_control(0, "Bye");
+  ASSERT_TRUE(WaitUntil([&] {
+    dispatcher_->RunPending();
+    return CConnectErrorManager::instance().IsClosing();
+  }));
+  EXPECT_TRUE(watch->reason_seen);
+  EXPECT_FALSE(watch->ended_before_reason);
+  EXPECT_EQ(CConnectStatusManager::instance().GetStatus(), CConnectStatusManager::kForcedOut);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Warning (15s): Bye"});
+  EXPECT_EQ(restarted_, 0);
+}
+
 // The reconnection's passes on the manual clock: each wait is checked and
 // passed at once; the stand-in is reachable from pass `back_at` on.
 class ReconnectionTest : public ConnectionTest {
