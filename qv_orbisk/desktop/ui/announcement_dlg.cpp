@@ -79,6 +79,19 @@ void AnnouncementDlg::OnInitDialog() {
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
       event.Skip();
       WrapText();
+      // The text wrapped to the new width may need more height than the box
+      // was given: under a window manager the first show can hand the box a
+      // size with the frame's borders taken off twice, and its last lines
+      // would run under OK. The box then grows to hold its text (from the
+      // event loop, so that no size event nests in this one).
+      if (IsShown() && GetSizer() && GetSizer()->CalcMin().y > GetClientSize().y && !growing_) {
+        growing_ = true;
+        CallAfter([this] {
+          growing_ = false;
+          const int need = GetSizer()->CalcMin().y;
+          if (need > GetClientSize().y) SetClientSize(GetClientSize().x, need);
+        });
+      }
     });
     return;
   }
