@@ -53,6 +53,18 @@ bool AnnouncementDlg::Create() {
                   this};
   // It pops up when the server's push comes, whatever a run sent meanwhile.
   probe.opens_by_itself = true;
+  // The text stands whole above OK.
+  probe.fault = [this]() -> std::string {
+    const wxWindow* ok = FindWindow(wxID_OK);
+    if (!text_ || !ok) return {};
+    const wxRect text = text_->GetRect();
+    if (text.GetBottom() < ok->GetRect().GetTop() && ok->GetRect().GetBottom() < GetClientSize().y)
+      return {};
+    return "the text (" + std::to_string(text.y) + ".." + std::to_string(text.GetBottom()) +
+           ") runs under OK (" + std::to_string(ok->GetRect().y) + ".." +
+           std::to_string(ok->GetRect().GetBottom()) + ") in a client " +
+           std::to_string(GetClientSize().y) + " px high";
+  };
   probe_ = AddRoadProbe(std::move(probe));
   return true;
 }
