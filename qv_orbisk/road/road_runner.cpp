@@ -51,6 +51,7 @@
 #include "qv_orbisk/road/smoke_search.h"
 #include "qv_orbisk/road/smoke_second_copy.h"
 #include "qv_orbisk/road/smoke_legend_tip.h"
+#include "qv_orbisk/road/smoke_ticker_round_trip.h"
 #include "qv_orbisk/road/smoke_toolbar_menu.h"
 #include "qv_orbisk/road/smoke_toolbar_tip.h"
 #include "qv_orbisk/road/smoke_strip_click.h"
@@ -134,7 +135,8 @@ class RoadRunner : public RoadRun {
   bool WatchSmokeSearch();
   // A road step that ends with one line to report (the docked stock frame
   // given a template, QV_SMOKE_DOCKED_TEMPLATE; the program started a second
-  // time, QV_SMOKE_SECOND_COPY): true once it is done, the line printed
+  // time, QV_SMOKE_SECOND_COPY; ticker mode left and entered again,
+  // QV_SMOKE_TICKER_ROUND_TRIP): true once it is done, the line printed
   // once; a failure ends the run.
   template <class Step>
   bool WatchReportingStep(Step& step, bool& reported, const char* what) {
@@ -244,6 +246,8 @@ class RoadRunner : public RoadRun {
   bool stale_reported_ = false;
   std::unique_ptr<SmokeSecondCopy> second_copy_;
   bool second_copy_reported_ = false;
+  std::unique_ptr<SmokeTickerRoundTrip> ticker_round_trip_;
+  bool ticker_round_trip_reported_ = false;
   // A main toolbar button's drop-down pictured (QV_SMOKE_TOOLBAR_MENU).
   std::unique_ptr<SmokeToolbarMenu> toolbar_menu_;
   bool toolbar_menu_reported_ = false;
@@ -609,6 +613,9 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       stale_expected_ = std::strtoul(env_text("QV_SMOKE_STALE_CHANNELS").c_str(), nullptr, 10);
       if (env_flag("QV_SMOKE_SECOND_COPY"))
         second_copy_ = std::make_unique<SmokeSecondCopy>(*frame_, std::chrono::seconds(30));
+      if (env_flag("QV_SMOKE_TICKER_ROUND_TRIP"))
+        ticker_round_trip_ =
+            std::make_unique<SmokeTickerRoundTrip>(*frame_, std::chrono::seconds(60));
       if (const std::string id = env_text("QV_SMOKE_TOOLBAR_MENU"); !id.empty()) {
         if (id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) {
           std::cerr << "QV_SMOKE_TOOLBAR_MENU: not a command id: " << id << std::endl;
@@ -650,6 +657,9 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
     }
     if (stale_expected_ > 0 && !WatchStaleChannels()) return;
     if (second_copy_ && !WatchReportingStep(*second_copy_, second_copy_reported_, "second copy"))
+      return;
+    if (ticker_round_trip_ && !WatchReportingStep(*ticker_round_trip_, ticker_round_trip_reported_,
+                                                  "ticker round trip"))
       return;
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (!more_windows_done_ && !OpenMoreWindows()) return;

@@ -110,13 +110,18 @@ void CAppbar::OnPointerMoved() {
   if (autohide_ && edge_ != kEdgeFloating) StartHideTimer(kHideAfter);
 }
 
+void CAppbar::SetMenuOpen(bool open) {
+  menu_open_ = open;
+  if (!open && autohide_ && edge_ != kEdgeFloating && !hidden_) StartHideTimer(kHideAfter);
+}
+
 void CAppbar::OnHideTimer() {
   if (edge_ == kEdgeFloating || !autohide_ || !hide_pending_) {
     hide_pending_ = false;
     messages_.KillTimer(kHideTimer);
     return;
   }
-  if (Now() < hide_due_ || hidden_ || sliding_) return;
+  if (Now() < hide_due_ || hidden_ || sliding_ || menu_open_) return;
   const wxPoint pointer = pointer_ ? pointer_() : wxGetMousePosition();
   if (GetScreenRect().Contains(pointer)) return;  // the timer keeps running
   const bool active = active_ ? active_() : IsActive();

@@ -1,11 +1,11 @@
 // The application bar: a desktop bar (kit/wx/desktop_bar.h) that floats at
 // its remembered rectangle or docks at the top or bottom edge of the screen,
 // and, docked, may hide itself: 1000 ms after the pointer left it (500 ms
-// after docking), never while it is the active window, it slides off its
-// edge in 400 ms leaving a 2-pixel sliver, and slides back in 200 ms when
-// the pointer touches that. The slide is stepped by a timer, so the program
-// keeps running meanwhile. Its place and state are the "Appbar" section of
-// the ticker file. User-interface thread only.
+// after docking), never while it is the active window or its menu is open,
+// it slides off its edge in 400 ms leaving a 2-pixel sliver, and slides back
+// in 200 ms when the pointer touches that. The slide is stepped by a timer,
+// so the program keeps running meanwhile. Its place and state are the
+// "Appbar" section of the ticker file. User-interface thread only.
 #pragma once
 
 #include <chrono>
@@ -66,6 +66,10 @@ class CAppbar : public kit::DesktopBar {
 
   // The pointer moved over the bar or one of its strips.
   void OnPointerMoved() override;
+  // While the bar's own menu is open the bar stays, wherever the pointer
+  // goes; once it closes, the wait before hiding starts again.
+  void SetMenuOpen(bool open);
+  bool IsMenuOpen() const { return menu_open_; }
 
  protected:
   void OnGestureRect(const wxRect& rect) override;
@@ -89,6 +93,7 @@ class CAppbar : public kit::DesktopBar {
   std::chrono::steady_clock::time_point slide_start_;
   std::chrono::steady_clock::time_point hide_due_;
   bool hide_pending_ = false;
+  bool menu_open_ = false;
   Clock clock_;
   std::function<wxPoint()> pointer_;
   std::function<bool()> active_;

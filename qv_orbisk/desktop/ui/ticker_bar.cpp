@@ -251,7 +251,10 @@ std::vector<StripMenuEntry> CTickerBar::ContextMenu() const {
 
 void CTickerBar::TrackContextMenu(const wxPoint& screen) {
   std::unique_ptr<wxMenu> menu(BuildStripMenu(ContextMenu()));
+  // The pointer leaves the bar for the menu: an autohiding bar stays for it.
+  SetMenuOpen(true);
   const int id = GetPopupMenuSelectionFromUser(*menu, ScreenToClient(screen));
+  SetMenuOpen(false);
   if (id != wxID_NONE) OnTickerCommand(id);
 }
 

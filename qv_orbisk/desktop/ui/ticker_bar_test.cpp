@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
@@ -366,6 +369,49 @@ TEST_F(TickerBarTest, DockingRemembersTheFloatingPlaceAndAutohideRunsOnTheClock)
   EXPECT_EQ(bar.GetEdge(), kEdgeFloating);
   EXPECT_FALSE(bar.GetAutohide());
   EXPECT_EQ(bar.GetScreenRect(), floating);
+}
+
+// The pointer goes from the bar to its menu, away from the bar: an autohiding
+// bar stays while the menu is open, and hides the usual wait after it closed.
+TEST_F(TickerBarTest, AnAutohidingBarStaysWhileItsMenuIsOpen) {
+  CTickerBar& bar = Open();
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  auto now = std::chrono::steady_clock::time_point{} + 1h;
+  bar.SetClock([&] { return now; });
+  bar.SetPointerSource([&] { return wxPoint(screen.x + 10, screen.y + screen.height / 2); });
+  bar.SetActiveSource([] { return false; });
+  ASSERT_TRUE(bar.OnTickerCommand(TickerContents::kDockBottom));
+  ASSERT_TRUE(bar.OnTickerCommand(TickerContents::kAutohide));
+  ASSERT_TRUE(bar.GetAutohide());
+
+  wxMenu* shown = nullptr;
+  bar.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    if (!shown) shown = event.GetMenu();
+  });
+  bool looked = false;
+  bool stayed = false;
+  wxTimer look;
+  look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!shown || !gtk_widget_get_mapped(shown->m_menu)) return;
+    look.Stop();
+    now += 10s;
+    bar.OnHideTimer();
+    looked = true;
+    stayed = !bar.IsSliding() && !bar.IsHidden();
+    gtk_menu_popdown(GTK_MENU(shown->m_menu));
+  });
+  look.Start(20);
+  bar.TrackContextMenu(bar.GetScreenPosition() + wxPoint(40, 5));
+  ASSERT_TRUE(looked) << "the menu never showed";
+  EXPECT_TRUE(stayed) << "the bar slid away under its open menu";
+
+  now += 999ms;
+  bar.OnHideTimer();
+  EXPECT_FALSE(bar.IsSliding());
+  now += 1ms;
+  bar.OnHideTimer();
+  EXPECT_TRUE(bar.IsSliding()) << "closed, the menu no longer holds the bar";
 }
 
 }  // namespace

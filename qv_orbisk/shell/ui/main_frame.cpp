@@ -309,25 +309,21 @@ bool COrbiskMainFrame::HasTray() const { return kit::TrayIcon::Available(); }
 
 bool COrbiskMainFrame::MinimizeToTray() {
   if (!tray_) return false;
-  saved_placement_ = GetRect();
   if (!tray_->Show()) return false;
-  Hide();
+  RememberPlaceAndHide();
   return true;
 }
 
 void COrbiskMainFrame::RestoreFromTray() {
   HideTrayIcon();
-  if (!saved_placement_.IsEmpty()) SetSize(saved_placement_);
-  Show();
-  Raise();
+  ShowWhereItWas();
 }
 
 void COrbiskMainFrame::EnterTickerMode() {
   if (ticker_bar_) return;
-  saved_placement_ = GetRect();
   auto* bar = new qv2::CTickerBar(this, messages().Target());
   ticker_bar_ = bar;
-  Hide();
+  RememberPlaceAndHide();
   bar->Initialize(qv2::get_ticker_settings_path());
 }
 
@@ -335,7 +331,26 @@ void COrbiskMainFrame::LeaveTickerMode() {
   if (!ticker_bar_) return;
   ticker_bar_->Destroy();
   ticker_bar_ = nullptr;
-  if (!saved_placement_.IsEmpty()) SetSize(saved_placement_);
+  ShowWhereItWas();
+}
+
+void COrbiskMainFrame::RememberPlaceAndHide() {
+  if (IsShown()) hidden_place_ = HiddenPlace{GetPosition(), GetClientSize(), IsMaximized()};
+  Hide();
+}
+
+void COrbiskMainFrame::ShowWhereItWas() {
+  // The outer rectangle given back to a hidden frame would be taken as its
+  // client area: the window would grow by its decorations each time.
+  if (hidden_place_ && !IsShown()) {
+    if (hidden_place_->maximized) {
+      if (!IsMaximized()) Maximize(true);
+    } else {
+      if (IsMaximized()) Maximize(false);
+      SetClientSize(hidden_place_->client);
+      Move(hidden_place_->position);
+    }
+  }
   Show();
   Raise();
 }

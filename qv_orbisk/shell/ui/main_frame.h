@@ -426,7 +426,17 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   bool full_screen_ = false;
   bool destroying_ = false;
   wxRect saved_rect_;
-  wxRect saved_placement_;
+  // Where the window stood when it was hidden for the tray or ticker mode:
+  // its outer corner, its client size (a hidden frame is sized without its
+  // decorations) and whether it was maximised.
+  struct HiddenPlace {
+    wxPoint position;
+    wxSize client;
+    bool maximized = false;
+  };
+  std::optional<HiddenPlace> hidden_place_;
+  void RememberPlaceAndHide();
+  void ShowWhereItWas();
   wxWeakRef<wxWindow> ticker_bar_;
   std::string key_texts_[kStatusPanes];
   // Until when idle times read the lock keys (after a key press or an

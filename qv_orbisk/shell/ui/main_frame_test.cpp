@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <gdk/gdk.h>
+
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -590,6 +592,73 @@ TEST_F(MainFrameTest, TickerModeHidesTheWindowBehindTheBarUntilTheBarIsLeft) {
   ASSERT_TRUE(gui::RunUntil([&] { return frame->ticker_bar() == nullptr && frame->IsShown(); }));
   EXPECT_TRUE(std::filesystem::is_regular_file(qv2::get_ticker_settings_path()));
   gui::Flush();
+}
+
+// Under a window manager the frame's rectangle holds its decorations: each
+// way back from ticker mode puts the window where it stood, as large, and
+// maximised if it was (the toolkit sizes a hidden frame without them).
+TEST_F(MainFrameTest, LeavingTickerModePutsTheWindowBackAsItWas) {
+  if (!gui::UnderAWindowManager()) GTEST_SKIP() << "no window manager on this display";
+  qv::testing::ScopedTempHome ticker_home;
+  struct Place {
+    wxRect rect;
+    wxSize client;
+    bool maximized;
+    bool operator==(const Place&) const = default;
+  };
+  auto place = [&] {
+    return Place{frame->GetScreenRect(), frame->GetClientSize(), frame->IsMaximized()};
+  };
+  auto text = [](const Place& p) {
+    return wxString::Format("%d,%d %dx%d client %dx%d%s", p.rect.x, p.rect.y, p.rect.width,
+                            p.rect.height, p.client.x, p.client.y,
+                            p.maximized ? " maximised" : "")
+        .ToStdString();
+  };
+  // Whatever the window manager still has to answer is answered.
+  auto settled = [&] {
+    gdk_display_sync(gdk_display_get_default());
+    gui::Flush();
+    Place last = place();
+    gui::RunUntil(
+        [&] {
+          const Place now = place();
+          const bool same = now == last;
+          last = now;
+          return same;
+        },
+        std::chrono::milliseconds(300));
+    return place();
+  };
+  Place normal;
+  for (const bool maximized : {false, true}) {
+    SCOPED_TRACE(maximized ? "maximised" : "normal");
+    frame->Maximize(maximized);
+    // Maximised, the window spans the screen's width.
+    const int screen_width = wxDisplay(0u).GetClientArea().width;
+    ASSERT_TRUE(gui::RunUntil([&] {
+      return frame->IsMaximized() == maximized &&
+             (frame->GetScreenRect().width >= screen_width) == maximized;
+    }));
+    const Place before = settled();
+    for (int round = 1; round <= 3; ++round) {
+      wxCommandEvent ticker(wxEVT_MENU, COrbiskMainFrame::kTickerMode);
+      frame->ProcessWindowEvent(ticker);
+      qv2::CTickerBar* bar = frame->ticker_bar();
+      ASSERT_NE(bar, nullptr);
+      ASSERT_TRUE(gui::RunUntil([&] { return bar->IsShownOnScreen(); }));
+      ASSERT_TRUE(bar->OnTickerCommand(qv2::TickerContents::kRestore));
+      ASSERT_TRUE(
+          gui::RunUntil([&] { return frame->ticker_bar() == nullptr && frame->IsShownOnScreen(); }));
+      gui::RunUntil([&] { return place() == before; }, std::chrono::milliseconds(2000));
+      const Place after = settled();
+      EXPECT_EQ(text(after), text(before)) << "after round " << round;
+    }
+    if (!maximized) normal = before;
+  }
+  // And the maximised window still goes back to where it stood normal.
+  frame->Maximize(false);
+  ASSERT_TRUE(gui::RunUntil([&] { return place() == normal; }));
 }
 
 // --- The frame's own commands, sent as menu events.
