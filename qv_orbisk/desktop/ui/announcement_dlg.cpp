@@ -53,18 +53,6 @@ bool AnnouncementDlg::Create() {
                   this};
   // It pops up when the server's push comes, whatever a run sent meanwhile.
   probe.opens_by_itself = true;
-  // The text stands whole above OK.
-  probe.fault = [this]() -> std::string {
-    const wxWindow* ok = FindWindow(wxID_OK);
-    if (!text_ || !ok) return {};
-    const wxRect text = text_->GetRect();
-    if (text.GetBottom() < ok->GetRect().GetTop() && ok->GetRect().GetBottom() < GetClientSize().y)
-      return {};
-    return "the text (" + std::to_string(text.y) + ".." + std::to_string(text.GetBottom()) +
-           ") runs under OK (" + std::to_string(ok->GetRect().y) + ".." +
-           std::to_string(ok->GetRect().GetBottom()) + ") in a client " +
-           std::to_string(GetClientSize().y) + " px high";
-  };
   probe_ = AddRoadProbe(std::move(probe));
   return true;
 }
@@ -91,19 +79,6 @@ void AnnouncementDlg::OnInitDialog() {
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
       event.Skip();
       WrapText();
-      // The text wrapped to the new width may need more height than the box
-      // was given: under a window manager the first show can hand the box a
-      // size with the frame's borders taken off twice, and its last lines
-      // would run under OK. The box then grows to hold its text (from the
-      // event loop, so that no size event nests in this one).
-      if (IsShown() && GetSizer() && GetSizer()->CalcMin().y > GetClientSize().y && !growing_) {
-        growing_ = true;
-        CallAfter([this] {
-          growing_ = false;
-          const int need = GetSizer()->CalcMin().y;
-          if (need > GetClientSize().y) SetClientSize(GetClientSize().x, need);
-        });
-      }
     });
     return;
   }

@@ -60,8 +60,6 @@ class AnnouncementDlg : public wxDialog {
   wxStaticText* text_ = nullptr;
   std::string label_;
   bool page_loaded_ = false;
-  // A grow to the wrapped text's height is on its way (the size handler).
-  bool growing_ = false;
   RoadProbeRegistration probe_;
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
-#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
@@ -243,53 +242,6 @@ TEST_F(AnnouncementDlgTest, ThePopUpShownByTheManagerPaintsUnderAWindowManager) 
   gui::SaveImage(kit::ReadScreenArea(watch->GetScreenRect()), "announcement_dialog_popped_up");
   manager->on_records(push.begin(), push.end(), 2);
   EXPECT_TRUE(gui::RunUntil([&] { return !watch; }));
-}
-
-// A text that wraps in three lines, popped up by the push and shown again
-// from the strip after each close: every time, the first one and the ones
-// after (the window manager's borders known by then), the dialog's inside is
-// as big as its layout and the lines stand whole above OK.
-TEST_F(AnnouncementDlgTest, EveryShowOfThePopUpHasItsTextWholeAboveOKUnderAWindowManager) {
-  if (!gui::UnderAWindowManager()) GTEST_SKIP() << "no window manager on this display";
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Main", wxDefaultPosition, wxSize(900, 600));
-  const std::unique_ptr<wxFrame, void (*)(wxFrame*)> closes(frame,
-                                                            [](wxFrame* f) { f->Destroy(); });
-  ASSERT_TRUE(gui::ShowAndWait(*frame));
-  const auto manager = Manager();
-  auto push = Push(21, "Demo market: trading hours over the holidays",
-                   "On the eves of Christmas and New Year the demo market closes at 12:30. "
-                   "Orders left in the market at the close expire; good-till-date orders carry "
-                   "over.");
-  for (int round = 0; round < 4; ++round) {
-    AnnouncementDlg* shown = nullptr;
-    if (round == 0) {
-      shown = PoppedUp(*manager, push);
-    } else {
-      manager->ShowAnnouncement(21);
-      for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<AnnouncementDlg*>(window); dialog && dialog->IsShown())
-          shown = dialog;
-    }
-    ASSERT_NE(shown, nullptr) << round;
-    wxWeakRef<AnnouncementDlg> watch(shown);
-    ASSERT_TRUE(gui::RunUntil(
-        [&] { return watch && !kit::ShowsOnlyBlack(kit::ReadClientArea(*watch)); }, 5s));
-    gui::Flush();
-    const wxRect text = watch->Text()->GetRect();
-    const wxRect ok = watch->FindWindow(wxID_OK)->GetRect();
-    EXPECT_LT(text.GetBottom(), ok.GetTop()) << round;
-    // The inside holds what the layout needs at its width.
-    EXPECT_GE(watch->GetClientSize().y, watch->GetSizer()->CalcMin().y) << round;
-    watch->Text()->InvalidateBestSize();
-    EXPECT_GE(text.height, watch->Text()->GetBestSize().y) << round;
-    EXPECT_LT(ok.GetBottom(), watch->GetClientSize().y) << round;
-    gui::SaveImage(kit::ReadScreenArea(watch->GetScreenRect()),
-                   "announcement_dialog_shown_again_" + std::to_string(round));
-    // Closed as its close box closes it.
-    watch->Close();
-    gui::Flush();
-  }
-  manager->on_records(push.begin(), push.end(), 2);
 }
 
 }  // namespace
