@@ -11,7 +11,7 @@
 // Both are timed in the thread's processor time. The quote update's parse
 // makes no heap allocation once its blocks are warm ("allocs_per_msg", 0);
 // in the snapshot each name, too long for a string to hold in itself,
-// takes one.
+// takes one, and the record list's three largest blocks one each.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -120,34 +120,38 @@ struct PlainMsg {
   std::vector<PlainRecord> records;
 };
 
-PlainField plain_field(char mark, const qv::MsgField& field) {
+PlainField plain_field(char mark, const qv::RecordField& field) {
   PlainField plain{mark, static_cast<char>(field.id() & 0xFF), false, 0, 0, 0, {}};
-  if (const auto* number = dynamic_cast<const qv::NumericMsgField*>(&field)) {
-    plain.precision = number->precision();
-    if (plain.precision == 0) {
-      plain.integer = std::get<long long>(field.value());
-    } else {
-      plain.real = std::get<double>(field.value());
-    }
-  } else if (dynamic_cast<const qv::TimeStampMsgField*>(&field) != nullptr) {
-    plain.integer = std::stoll(std::get<std::string>(field.value()));  // its 14 digits
-  } else {
-    plain.is_text = true;
-    plain.text = std::get<std::string>(field.value());
+  switch (field.wire().wire) {
+    case qv::FieldWire::numeric:
+      plain.precision = field.wire().precision;
+      if (plain.precision == 0) {
+        plain.integer = std::get<long long>(field.value());
+      } else {
+        plain.real = std::get<double>(field.value());
+      }
+      break;
+    case qv::FieldWire::time_stamp:
+      plain.integer = std::stoll(std::get<std::string>(field.value()));  // its 14 digits
+      break;
+    default:
+      plain.is_text = true;
+      plain.text = std::get<std::string>(field.value());
+      break;
   }
   return plain;
 }
 
 PlainMsg plain_msg(const qv::QVMsg& msg) {
   PlainMsg plain{static_cast<char>(msg.type() & 0xFF), {}, {}};
-  for (const qv::MsgFieldPtr& field : msg.header()) {
-    plain.header.push_back(plain_field(static_cast<char>(qv::header_field_mark), *field));
+  for (const qv::RecordField& field : msg.header()) {
+    plain.header.push_back(plain_field(static_cast<char>(qv::header_field_mark), field));
   }
   for (const qv::QVMsg::Record& record : msg.records()) {
     PlainRecord& r = plain.records.emplace_back();
     r.kind = static_cast<char>('0' + record.kind());
-    for (const qv::MsgFieldPtr& field : record) {
-      r.fields.push_back(plain_field(static_cast<char>(qv::record_field_mark), *field));
+    for (const qv::RecordField& field : record) {
+      r.fields.push_back(plain_field(static_cast<char>(qv::record_field_mark), field));
     }
   }
   return plain;

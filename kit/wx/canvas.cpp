@@ -769,7 +769,13 @@ class RectFiller {
   }
   RectFiller(const RectFiller&) = delete;
   RectFiller& operator=(const RectFiller&) = delete;
-  ~RectFiller() { Flush(); }
+  // The pixels written straight are told to cairo once, as one box: a
+  // chart's thousands of wicks and sticks would each be a call.
+  ~RectFiller() {
+    Flush();
+    direct_.MarkChanged(changed_);
+    if (heldFlag_) *heldFlag_ = false;
+  }
 
   // Whether the rectangles go straight into the image's pixels.
   bool Straight() const { return straight_; }
@@ -782,12 +788,19 @@ class RectFiller {
       return;
     }
     if (pending_ && join_ && Join(r)) return;
-    Flush();
+    Send();
     pending_ = true;
     rect_ = r;
   }
 
+  // Everything added is on the surface: before anything else draws there.
   void Flush() {
+    Send();
+    FillColumns();
+  }
+
+ private:
+  void Send() {
     if (pending_) {
       if (straight_)
         FillStraight(rect_);
@@ -797,7 +810,59 @@ class RectFiller {
     pending_ = false;
   }
 
- private:
+  // The one-pixel columns gathered (a chart's wicks and sticks, hundreds of
+  // pixels tall), written a band of rows at a time for the columns of one
+  // stretch of a row's pixels: column by column, a tall one fills the
+  // processor's cache with a line for each of its pixels before the column
+  // beside it comes back to the same lines. All are of one opaque colour,
+  // so the order they are written in changes no pixel.
+  void FillColumns() {
+    if (!columns_ || columns_->empty()) return;
+    constexpr int kBand = 64;     // rows
+    constexpr int kStretch = 16;  // pixels of a row in a line of the cache
+    const std::vector<PixelBox>& columns = *columns_;
+    for (std::size_t first = 0; first < columns.size();) {
+      // The columns that follow one another within one stretch.
+      const int stretch = columns[first].left / kStretch;
+      int top = columns[first].top, bottom = columns[first].bottom;
+      std::size_t end = first + 1;
+      for (; end < columns.size() && columns[end].left / kStretch == stretch; ++end) {
+        top = std::min(top, columns[end].top);
+        bottom = std::max(bottom, columns[end].bottom);
+      }
+      for (int band = top; band < bottom; band += kBand) {
+        const int bandEnd = std::min(bottom, band + kBand);
+        for (std::size_t c = first; c < end; ++c) {
+          WriteColumn(columns[c].left, std::max(columns[c].top, band),
+                      std::min(columns[c].bottom, bandEnd));
+        }
+      }
+      first = end;
+    }
+    columns_->clear();
+  }
+
+  // Rows from .. to - 1 of column x in the colour, a pixel a row (on local
+  // copies: the stores could alias the members).
+  void WriteColumn(int x, int from, int to) const {
+    const std::uint32_t pixel = pixel_;
+    const std::ptrdiff_t stride = direct_.image.stride;
+    std::uint8_t* at = direct_.image.data + static_cast<std::ptrdiff_t>(from) * stride +
+                       static_cast<std::ptrdiff_t>(x) * 4;
+    for (int y = from; y < to; ++y, at += stride) std::memcpy(at, &pixel, 4);
+  }
+
+  // The buffer of gathered columns, kept from call to call on the thread;
+  // null while another filler holds it (none is then gathered).
+  std::vector<PixelBox>* TakeColumns() {
+    thread_local std::vector<PixelBox> columns;
+    thread_local bool held = false;
+    if (held) return nullptr;
+    held = true;
+    heldFlag_ = &held;
+    return &columns;
+  }
+
   void FillStraight(const wxRect& r) {
     const PixelBox& clip = direct_.clip;
     const int dx = static_cast<int>(direct_.shiftX), dy = static_cast<int>(direct_.shiftY);
@@ -810,14 +875,11 @@ class RectFiller {
                        cut(std::int64_t{r.x} + r.width + dx, clip.left, clip.right),
                        cut(std::int64_t{r.y} + r.height + dy, clip.top, clip.bottom)};
     if (box.Empty()) return;
-    if (box.right - box.left == 1) {
-      // A one-pixel column (a chart's wicks and sticks): a pixel a row.
-      std::uint8_t* at = direct_.image.data +
-                         static_cast<std::ptrdiff_t>(box.top) * direct_.image.stride +
-                         static_cast<std::ptrdiff_t>(box.left) * 4;
-      for (int y = box.top; y < box.bottom; ++y, at += direct_.image.stride) {
-        std::memcpy(at, &pixel_, 4);
-      }
+    if (box.right - box.left == 1 && !columns_) columns_ = TakeColumns();
+    if (box.right - box.left == 1 && columns_) {
+      columns_->push_back(box);
+    } else if (box.right - box.left == 1) {
+      WriteColumn(box.left, box.top, box.bottom);
     } else {
       // The first row pixel by pixel, the others copied from it: a copy
       // moves many pixels an instruction.
@@ -833,7 +895,7 @@ class RectFiller {
         std::memcpy(row_at(y), first, width * sizeof(std::uint32_t));
       }
     }
-    direct_.MarkChanged(box);
+    changed_ = changed_.With(box);
   }
 
   bool Join(const wxRect& r) {
@@ -861,6 +923,9 @@ class RectFiller {
   bool straight_ = false;
   DirectPixels direct_;
   std::uint32_t pixel_ = 0;
+  PixelBox changed_;
+  std::vector<PixelBox>* columns_ = nullptr;
+  bool* heldFlag_ = nullptr;
 };
 
 // Dotted one-pixel lines along a row or column, written straight into the
@@ -917,11 +982,7 @@ class DotFiller {
     const PixelBox box =
         row ? PixelBox{static_cast<int>(first), a, static_cast<int>(last) + 1, a + 1}
             : PixelBox{a, static_cast<int>(first), a + 1, static_cast<int>(last) + 1};
-    changed_ =
-        changed_.Empty()
-            ? box
-            : PixelBox{std::min(changed_.left, box.left), std::min(changed_.top, box.top),
-                       std::max(changed_.right, box.right), std::max(changed_.bottom, box.bottom)};
+    changed_ = changed_.With(box);
     return true;
   }
 

@@ -7,25 +7,15 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/frame.h>
-#include <wx/uiaction.h>
 
 #include "kit/wx/report_control.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/gui/pointer_moves.h"
 
 namespace kit {
 namespace {
 
 namespace gui = qv::testing::gui;
-
-// The pointer moved as a hand moves it: in small steps, each one an event.
-void MovePointer(const wxPoint& from, const wxPoint& to) {
-  wxUIActionSimulator pointer;
-  constexpr int kSteps = 12;
-  for (int i = 0; i <= kSteps; ++i) {
-    pointer.MouseMove(from + wxPoint((to.x - from.x) * i / kSteps, (to.y - from.y) * i / kSteps));
-    gui::Flush();
-  }
-}
 
 // The balloon with `text` comes up and stands under the pointer at `at`.
 bool TipAt(const std::string& text, const wxPoint& at) {
@@ -56,13 +46,13 @@ class PartToolTipTest : public ::testing::Test {
              const std::string& third_tip) {
     const wxPoint start = owner.ClientToScreen(first.GetPosition() + first.GetSize() / 2);
     const wxPoint end = owner.ClientToScreen(third.GetPosition() + third.GetSize() / 2);
-    MovePointer(start + wxPoint(0, 30), start);
+    gui::MovePointer(start + wxPoint(0, 30), start);
     EXPECT_TRUE(TipAt(first_tip, start)) << Describe(FindShownToolTip());
-    MovePointer(start, end);
+    gui::MovePointer(start, end);
     EXPECT_TRUE(TipAt(third_tip, end))
         << "the pointer at x " << end.x << ", " << Describe(FindShownToolTip());
     // Off the window the balloon goes.
-    MovePointer(end, end + wxPoint(0, 120));
+    gui::MovePointer(end, end + wxPoint(0, 120));
     EXPECT_TRUE(gui::RunUntil([] { return !FindShownToolTip(); })) << Describe(FindShownToolTip());
   }
   wxFrame* frame = nullptr;

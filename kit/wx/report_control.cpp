@@ -728,6 +728,15 @@ int ReportControl::GetWholeColumnsWidth() const {
   return width + std::max(bar, 0) + std::max(frame, 0);
 }
 
+std::vector<int> ReportControl::GetCutCaptionColumns() const {
+  std::vector<int> cut;
+  const std::vector<int> widths = ScreenWidths();
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].visible && widths[i] < CaptionScreenWidth(columns_[i].caption))
+      cut.push_back(columns_[i].item);
+  return cut;
+}
+
 void ReportControl::BestFit(int item) {
   ReportColumnInfo* column = nullptr;
   for (ReportColumnInfo& c : columns_) {
@@ -921,6 +930,7 @@ void ReportControl::UpdateHeader() {
   if (!order_.empty()) header_->SetColumnsOrder(wxArrayInt(order_.begin(), order_.end()));
   header_->Refresh();
   SyncSubList();
+  UpdateScrollBars();
 }
 
 // --- records and rows ---
@@ -1627,7 +1637,14 @@ void ReportControl::UpdateScrollBars() {
     body_->SetScrollbar(orientation, wanted.position, wanted.thumb, wanted.range);
   };
   set(wxVERTICAL, vertical_bar_, {top_row_, GetVisibleRowCount(), GetRowCount()});
-  const int scrollable = std::max(0, GetColumnCount() - frozen_);
+  // No sideways bar while every column is in view: it would only take a
+  // row's height and offer nothing to scroll to.
+  int columns_width = 0;
+  const std::vector<int> widths = ScreenWidths();
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].visible) columns_width += widths[i];
+  const bool all_in_view = left_column_ == 0 && columns_width <= body_->GetClientSize().x;
+  const int scrollable = all_in_view ? 0 : std::max(0, GetColumnCount() - frozen_);
   set(wxHORIZONTAL, horizontal_bar_, {left_column_, 1, scrollable > 1 ? scrollable : 0});
 }
 

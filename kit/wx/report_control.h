@@ -263,6 +263,9 @@ class ReportControl : public wxWindow {
   // its own width beside the vertical scroll bar: what a pane holding the
   // grid needs so that no column sits past its right edge.
   int GetWholeColumnsWidth() const;
+  // The shown columns whose caption the header cuts now (narrower on screen
+  // than the caption needs), by item, in the columns' order.
+  std::vector<int> GetCutCaptionColumns() const;
   // Best fit: the column becomes as wide as its widest caption (header
   // included) plus `indent` screen pixels.
   void BestFit(int item);

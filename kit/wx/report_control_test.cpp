@@ -109,6 +109,27 @@ TEST_F(ReportControlTest, TheWheelScrollsSidewaysAndHomeGoesBackToTheFirstColumn
   EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(scrolled));
 }
 
+// The sideways bar is there only while a column is out of view: a list whose
+// columns all fit showed an empty bar under its rows.
+TEST_F(ReportControlTest, TheSidewaysBarShowsOnlyWhileAColumnIsOutOfView) {
+  wxWindow& body = *control->GetBody();
+  const auto bar = [&] { return body.GetScrollRange(wxHORIZONTAL) > 1; };
+  EXPECT_FALSE(bar()) << "4 columns of 60 px in " << body.GetClientSize().x;
+  control->SetColumnWidth(2, 600);  // one column wider than the view
+  EXPECT_TRUE(bar());
+  control->SetColumnWidth(2, 60);
+  EXPECT_FALSE(bar());
+  gui::ResizeAndSettle(*frame, 150, 300);
+  ASSERT_TRUE(gui::RunUntil([&] { return body.GetClientSize().x < 200; }));
+  EXPECT_TRUE(bar());
+  control->SetLeftColumn(1);
+  gui::ResizeAndSettle(*frame, 500, 300);
+  ASSERT_TRUE(gui::RunUntil([&] { return body.GetClientSize().x > 300; }));
+  EXPECT_TRUE(bar()) << "scrolled: the bar leads back to the first column";
+  control->SetLeftColumn(0);
+  EXPECT_FALSE(bar());
+}
+
 // A grid squeezed smaller than its bars (a sliver of a pane, a window in its
 // first layout) shows none rather than bars shorter than their sliders,
 // which the toolkit logs as criticals; given room again, its bars are back.

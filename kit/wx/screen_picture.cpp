@@ -2,11 +2,15 @@
 
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <wx/window.h>
 
 #include <gtk/gtk.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstddef>
 
 namespace kit {
 
@@ -52,6 +56,28 @@ bool SaveScreenArea(const wxRect& area, const std::string& file) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   const wxImage picture = ReadScreenArea(area);
   return picture.IsOk() && picture.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+wxImage ReadClientArea(wxWindow& top) {
+  auto* widget = static_cast<GtkWidget*>(top.GetHandle());
+  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+  // The toolkit counts a window mapped once it asked for it; the display has
+  // mapped it once the server said so (until then the area shows what lies
+  // beneath).
+  if (!window || !gtk_widget_get_mapped(widget) ||
+      (gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
+    return wxImage();
+  }
+  return ReadScreenArea(wxRect(top.ClientToScreen(wxPoint()), top.GetClientSize()));
+}
+
+bool ShowsOnlyBlack(const wxImage& picture) {
+  // A dark theme's faces (about 45) and its texts stay above this.
+  constexpr unsigned char kNearlyBlack = 32;
+  if (!picture.IsOk()) return true;
+  const unsigned char* rgb = picture.GetData();
+  const std::size_t bytes = static_cast<std::size_t>(picture.GetWidth()) * picture.GetHeight() * 3;
+  return std::all_of(rgb, rgb + bytes, [](unsigned char c) { return c <= kNearlyBlack; });
 }
 
 void StillPictures() {

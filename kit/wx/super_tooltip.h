@@ -1,6 +1,8 @@
 // The super tooltip: a balloon with an icon, a title and a body that appears
-// when the pointer enters its owner window and stays for up to a minute. It
-// is drawn by wxRichToolTip; the icon is a picture of the resource bundle.
+// when the pointer enters its owner window and stays while the pointer rests
+// there, for up to a minute; it goes when the pointer leaves the owner or
+// presses a button on it, or a menu opens (the menu takes the pointer). The
+// icon is a picture of the resource bundle.
 #pragma once
 
 #include <chrono>
@@ -80,11 +82,23 @@ class SuperTooltip {
   bool Show(const wxRect* rect = nullptr);
   // How many times the balloon was shown (for the owner's tests).
   int GetShowCount() const { return shows_; }
+  void Hide();
+  bool IsShown() const;
+  // Where the balloon stands on the screen (empty while it does not show).
+  wxRect GetBalloonRect() const;
 
  private:
+  class Balloon;
+
   void OnEnter(wxMouseEvent& event);
+  void OnLeave(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnPress(wxMouseEvent& event);
+  void OnOwnerShown(wxShowEvent& event);
 
   wxWeakRef<wxWindow> owner_;
+  wxWeakRef<Balloon> balloon_;
+  bool pressed_ = false;
   SuperTooltipContent content_;
   SuperTooltipForm form_ = SuperTooltipForm::kTitled;
   SuperTooltipStyle style_;

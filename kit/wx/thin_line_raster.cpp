@@ -20,9 +20,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kProfileSteps = 128;
 // Directions between along an axis (0) and the diagonal (kDirections).
 constexpr int kDirections = 32;
-// Pixels per block of a row that blending visits or skips as one: a
-// chart's line crosses most rows in a few pixels.
-constexpr int kBlock = 8;
 
 // The share of a pixel within distance t on one side of a line through its
 // centre, for a line whose normal is (sin θ, cos θ), 0 <= θ <= 45°: the
@@ -142,6 +139,9 @@ const ThinLineRasteriser::Profile& ThinLineRasteriser::ProfileFor(double width) 
     int last = profile.length - 2;
     while (last >= 0 && shades[last] == 0) --last;
     profile.shadedWithin[static_cast<std::size_t>(row)] = (last + 0.5) / kProfileSteps + kHair;
+    // Along an axis between pixel centres every pixel lies a whole number
+    // of pixels from the segment (or from its nearer end).
+    if (row == 0) profile.wholeOnAxis = shades[0] == 0xFF && last < kProfileSteps;
   }
   // A round end's share of a pixel, by sampling, averaged over the
   // directions in which the pixel may lie from the end's centre.
@@ -180,11 +180,10 @@ PixelBox ThinLineRasteriser::Stroke(const PixelImage& image, PixelBox clip,
   clip.bottom = std::min(clip.bottom, image.height);
   if (clip.Empty() || points.empty()) return {};
 
-  const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-  if (coverage_.size() < pixels) coverage_.resize(pixels);
-  width_ = image.width;
-  blocksPerRow_ = (image.width + kBlock - 1) / kBlock;
-  const std::size_t blocks = static_cast<std::size_t>(blocksPerRow_) * image.height;
+  height_ = image.height;
+  const std::size_t blocks =
+      static_cast<std::size_t>((image.width + kBlock - 1) / kBlock) * image.height;
+  if (coverage_.size() < blocks * kBlock) coverage_.resize(blocks * kBlock);
   if (blockTouched_.size() < blocks) blockTouched_.resize(blocks);
 
   image_ = image;
@@ -227,37 +226,21 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
         top = std::min(top, run[k].y);
         bottom = std::max(bottom, run[k].y);
       }
-      StrokeSegment({from.x, top}, {from.x, bottom}, profile, clip, false, false);
+      if (!StrokeAxisRun({from.x, top}, {from.x, bottom}, profile, clip))
+        StrokeSegment({from.x, top}, {from.x, bottom}, profile, clip, false, false);
       from = run[end];
       i = end;
       continue;
     }
-    StrokeSegment(from, run[i], profile, clip, first, i == last);
+    if (first || i == last || !StrokeAxisRun(from, run[i], profile, clip))
+      StrokeSegment(from, run[i], profile, clip, first, i == last);
     from = run[i];
     first = false;
   }
 }
 
-// The block of a pixel that goes from no coverage to some: listed for the
-// blend once.
-inline void ThinLineRasteriser::Touch(int x, int y) {
-  const int column = x / kBlock;
-  const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + column;
-  if (!blockTouched_[block]) {
-    blockTouched_[block] = 1;
-    touched_.push_back(Listed(y, column));
-  }
-}
-
-// Inline: every pixel a stroke reaches passes here.
-inline void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
-  std::uint8_t& held = coverage_[static_cast<std::size_t>(y) * width_ + x];
-  if (coverage <= held) return;
-  if (held == 0) Touch(x, y);
-  held = coverage;
-}
-
-// A pixel's coverage only ever grows from zero through Touch, so every
+// A pixel's coverage only ever grows from zero where its block is listed
+// (StrokeSegment's cover), so every
 // pixel with some lies in a listed block: listing the blocks of all the
 // pixels given a shade lists the same blocks as touching each pixel that
 // had none, and the blend's result does not depend on their order.
@@ -284,30 +267,38 @@ void ThinLineRasteriser::CoverRows(int y0, int y1, int x0, int x1, const std::ui
   }
   const int blocks = x1 / kBlock - x0 / kBlock + 1;
   // Local copies: the byte stores below could alias the members.
-  const std::size_t width = static_cast<std::size_t>(width_);
-  const std::size_t blocksPerRow = static_cast<std::size_t>(blocksPerRow_);
   std::uint8_t* touched = blockTouched_.data();
   std::size_t listed = touched_.size();
   touched_.resize(listed + static_cast<std::size_t>(y1 - y0 + 1) * blocks);
   std::uint64_t* list = touched_.data();
-  std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y0) * width + x0;
+  std::uint8_t* coverage = coverage_.data();
   const int column = x0 / kBlock;
-  std::size_t block = static_cast<std::size_t>(y0) * blocksPerRow + column;
+  // Down a strip, a row's coverage and listing follow the row's above.
   if (n == 1) {
     // A one-pixel pen along pixel centres: one pixel a row.
     const std::uint8_t shade = shades[0];
-    for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
-      if (*row < shade) *row = shade;
+    std::uint8_t* at = coverage + CoverageAt(x0, y0);
+    std::size_t block = BlockAt(column, y0);
+    for (int y = y0; y <= y1; ++y, at += kBlock, ++block) {
+      if (*at < shade) *at = shade;
       if (touched[block]) continue;
       touched[block] = 1;
       list[listed++] = Listed(y, column);
     }
   } else {
-    for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
-      for (int i = 0; i < n; ++i) row[i] = std::max(row[i], shades[i]);
+    // The pixel's places in the first row (in one or two strips).
+    std::size_t first[kBlock];
+    for (int i = 0; i < n; ++i) first[i] = CoverageAt(x0 + i, y0);
+    for (int y = y0; y <= y1; ++y) {
+      const std::size_t down = static_cast<std::size_t>(y - y0) * kBlock;
+      for (int i = 0; i < n; ++i) {
+        std::uint8_t& held = coverage[first[i] + down];
+        held = std::max(held, shades[i]);
+      }
       for (int b = 0; b < blocks; ++b) {
-        if (touched[block + b]) continue;
-        touched[block + b] = 1;
+        const std::size_t block = BlockAt(column + b, y0) + static_cast<std::size_t>(y - y0);
+        if (touched[block]) continue;
+        touched[block] = 1;
         list[listed++] = Listed(y, column + b);
       }
     }
@@ -333,15 +324,44 @@ void ThinLineRasteriser::CoverColumns(int x0, int x1, int y0, int y1, const std:
       painted_.bottom = std::max(painted_.bottom, y + 1);
       continue;
     }
-    std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
-    for (int x = x0; x <= x1; ++x) row[x] = std::max(row[x], shade);
-    const std::size_t first = static_cast<std::size_t>(y) * blocksPerRow_ + x0 / kBlock;
+    std::uint8_t* coverage = coverage_.data();
+    for (int x = x0; x <= x1; ++x) {
+      std::uint8_t& held = coverage[CoverageAt(x, y)];
+      held = std::max(held, shade);
+    }
     for (int b = 0; b < blocks; ++b) {
-      if (touched[first + b]) continue;
-      touched[first + b] = 1;
+      const std::size_t block = BlockAt(x0 / kBlock + b, y);
+      if (touched[block]) continue;
+      touched[block] = 1;
       touched_.push_back(Listed(y, x0 / kBlock + b));
     }
   }
+}
+
+bool ThinLineRasteriser::StrokeAxisRun(RasterPoint from, RasterPoint to, const Profile& profile,
+                                       PixelBox clip) {
+  if (!profile.wholeOnAxis) return false;
+  const bool vertical = from.x == to.x;
+  if (!vertical && from.y != to.y) return false;
+  // On pixel centres, and near enough for whole pixels in an int.
+  constexpr double kFar = 1 << 30;
+  const auto centre = [](double v) { return std::abs(v) < kFar && v - std::floor(v) == 0.5; };
+  if (!centre(from.x) || !centre(from.y) || !centre(to.x) || !centre(to.y)) return false;
+  const int x0 = static_cast<int>(std::floor(std::min(from.x, to.x)));
+  const int x1 = static_cast<int>(std::floor(std::max(from.x, to.x)));
+  const int y0 = static_cast<int>(std::floor(std::min(from.y, to.y)));
+  const int y1 = static_cast<int>(std::floor(std::max(from.y, to.y)));
+  if (x0 == x1 && y0 == y1) return false;  // a point: no axis
+  const int left = std::max(x0, clip.left), right = std::min(x1, clip.right - 1);
+  const int top = std::max(y0, clip.top), bottom = std::min(y1, clip.bottom - 1);
+  if (left > right || top > bottom) return true;
+  static constexpr std::uint8_t kWhole[] = {0xFF};
+  if (vertical) {
+    CoverRows(top, bottom, left, left, kWhole);
+  } else {
+    CoverColumns(left, right, top, top, kWhole);
+  }
+  return true;
 }
 
 // Built for the wider instruction set too where the processor has it (the
@@ -393,6 +413,7 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   // would visit.
   const bool plain = length > 0 && !capFrom && !capTo;
   const double shaded = profile.shadedWithin[static_cast<std::size_t>(row)];
+  const double perUa = 1 / ua;
   const double limit = profile.length - 1;
   auto lookUp = [&](const std::uint8_t* table, double distance) -> std::uint32_t {
     const double step = distance * kProfileSteps + 0.5;
@@ -407,6 +428,27 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   };
 
   auto minorAt = [&](double a) { return b0 + (std::clamp(a, aMin, aMax) - a0) * slope; };
+  // Raises a pixel's coverage to the shade, and lists its block for the
+  // blend once. Every pixel a stroke reaches passes here, so it works on
+  // local copies: the byte stores could alias the members, which would be
+  // read again after each of them.
+  std::uint8_t* const coverageOf = coverage_.data();
+  std::uint8_t* const blockTouched = blockTouched_.data();
+  const std::size_t height = static_cast<std::size_t>(height_);
+  const auto cover = [&](int x, int y, std::uint8_t shade) {
+    const std::size_t column = static_cast<std::size_t>(x / kBlock);
+    const std::size_t block = column * height + static_cast<std::size_t>(y);
+    std::uint8_t& held = coverageOf[block * kBlock + static_cast<std::size_t>(x % kBlock)];
+    held = std::max(held, shade);
+    // Every pixel with some coverage lies in a listed block, so the first
+    // one given a shade (never zero) in a block lists it: no test of the
+    // coverage held, whose branch would go either way pixel by pixel.
+    std::uint8_t& listed = blockTouched[block];
+    if (!listed) {
+      listed = 1;
+      touched_.push_back(Listed(y, static_cast<int>(column)));
+    }
+  };
   const int mFrom = std::max(majorLo, static_cast<int>(std::floor(aMin - reach)));
   const int mTo = std::min(majorHi - 1, static_cast<int>(std::floor(aMax + reach)));
   // Along an axis, the pixel lines well inside the segment (past its caps
@@ -464,7 +506,10 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
       const double off = c < aMin ? aMin - c : c > aMax ? c - aMax : 0;
       if (off >= shaded) continue;
       // Within `shaded` of the segment's line: |va * ub - vb * ua| below it.
-      const double bandLo = (va * ub - shaded) / ua, bandHi = (va * ub + shaded) / ua;
+      // Multiplied by 1 / ua rather than divided, the band's ends move by
+      // a rounding, far less than the hair `shaded` leaves: a pixel that
+      // moves in or out takes no shade.
+      const double bandLo = (va * ub - shaded) * perUa, bandHi = (va * ub + shaded) * perUa;
       double near = std::min(bandLo, bandHi) + b0, far = std::max(bandLo, bandHi) + b0;
       if (off > 0) {
         // Within reach of the part of the segment as near as that to the
@@ -494,9 +539,9 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
         if (shade == 0) continue;
         const auto coverage = static_cast<std::uint8_t>(shade);  // the table's bytes
         if (steep)
-          Cover(k, m, coverage);
+          cover(k, m, coverage);
         else
-          Cover(m, k, coverage);
+          cover(m, k, coverage);
       }
       continue;
     }
@@ -525,9 +570,9 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
       if (shade == 0) continue;
       const auto coverage = static_cast<std::uint8_t>(std::min(shade, 255u));
       if (steep)
-        Cover(k, m, coverage);
+        cover(k, m, coverage);
       else
-        Cover(m, k, coverage);
+        cover(m, k, coverage);
     }
   }
 }
@@ -568,6 +613,9 @@ void BlendBlock(std::uint8_t* pixels, std::uint64_t shares, std::uint32_t argb) 
       _mm_unpacklo_epi32(restLow, restLow), _mm_unpackhi_epi32(restLow, restLow),
       _mm_unpacklo_epi32(restHigh, restHigh), _mm_unpackhi_epi32(restHigh, restHigh)};
   for (int half = 0; half < 2; ++half) {
+    // A half of no share keeps its pixels: a steep line shades two or
+    // three pixels of a block.
+    if (((shares >> (32 * half)) & 0xFFFFFFFFu) == 0) continue;
     auto* at = reinterpret_cast<__m128i*>(pixels + 16 * half);
     const __m128i four = _mm_loadu_si128(at);
     const __m128i first = blendTwo(_mm_unpacklo_epi8(four, zero), k4[2 * half], rest4[2 * half]);
@@ -591,28 +639,26 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
     return ((lanes + ((lanes >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
   };
   PixelBox changed{image.width, image.height, 0, 0};
-  const std::size_t blocksPerRow = static_cast<std::size_t>(blocksPerRow_);
   for (const std::uint64_t listed : touched_) {
     const int y = static_cast<int>(listed >> 32);
     const int column = static_cast<int>(listed & 0xFFFFFFFFu);
-    blockTouched_[static_cast<std::size_t>(y) * blocksPerRow + column] = 0;
+    const std::size_t block = BlockAt(column, y);
+    blockTouched_[block] = 0;
     const int x0 = column * kBlock;
     const int x1 = std::min(x0 + kBlock, image.width);
-    std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(y) * width_;
+    std::uint8_t* cover = coverage_.data() + block * kBlock;
     std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * image.stride;
     // The block's shares as the bytes of one word, pixel x0 + i in byte i:
     // the pixels with some are found by their bits, the others skipped.
+    // A block past the image's right edge holds none beyond it.
     static_assert(kBlock == 8);
     std::uint64_t shares = 0;
-    if (x1 - x0 == kBlock && std::endian::native == std::endian::little) {
-      std::memcpy(&shares, cover + x0, kBlock);
-      std::memset(cover + x0, 0, kBlock);
+    if (std::endian::native == std::endian::little) {
+      std::memcpy(&shares, cover, kBlock);
     } else {
-      for (int i = 0; i < x1 - x0; ++i) {
-        shares |= static_cast<std::uint64_t>(cover[x0 + i]) << (8 * i);
-        cover[x0 + i] = 0;
-      }
+      for (int i = 0; i < kBlock; ++i) shares |= static_cast<std::uint64_t>(cover[i]) << (8 * i);
     }
+    std::memset(cover, 0, kBlock);
     if (shares != 0) {
       changed.left = std::min(changed.left, x0 + std::countr_zero(shares) / 8);
       changed.right = std::max(changed.right, x0 + kBlock - std::countl_zero(shares) / 8);

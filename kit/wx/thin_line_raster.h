@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,13 @@ struct PixelBox {
   int right = 0;
   int bottom = 0;
   bool Empty() const { return right <= left || bottom <= top; }
+  // The smallest box that holds both; an empty one adds nothing.
+  PixelBox With(const PixelBox& other) const {
+    if (other.Empty()) return *this;
+    if (Empty()) return other;
+    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+            std::max(bottom, other.bottom)};
+  }
 };
 
 // Strokes thin antialiased polylines straight into an image's pixels: the
@@ -70,6 +78,9 @@ class ThinLineRasteriser {
     // The coverage of a round end centred at that distance, for the pixels
     // beyond a line's first and last points.
     std::vector<std::uint8_t> end;
+    // Whether a pixel on a line along an axis takes the whole pen and one
+    // a pixel or more away from it none (a pen one pixel wide).
+    bool wholeOnAxis = false;
   };
   const Profile& ProfileFor(double width);
   void StrokeRun(std::span<const RasterPoint> run, const Profile& profile, PixelBox clip);
@@ -77,14 +88,18 @@ class ThinLineRasteriser {
   // ends meet the next segment.
   void StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip,
                      bool capFrom, bool capTo);
-  void Cover(int x, int y, std::uint8_t coverage);
-  // Cover for pixels x0 .. x1 of rows y0 .. y1, shade i for pixel x0 + i:
-  // the inner rows of a vertical stroke in one batch.
+  // A segment without caps along a row or column from one pixel centre to
+  // another, of a pen that is whole on its axis: it covers the pixels from
+  // one end's to the other's wholly and no others, which is what the walk
+  // of StrokeSegment gives them. False, doing nothing, for any other.
+  bool StrokeAxisRun(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip);
+  // Raises the coverage of pixels x0 .. x1 of rows y0 .. y1 to shade i for
+  // pixel x0 + i, listing their blocks: the inner rows of a vertical stroke
+  // in one batch.
   void CoverRows(int y0, int y1, int x0, int x1, const std::uint8_t* shades);
   // The same for columns x0 .. x1 of rows y0 .. y1, shade i for row y0 + i:
   // the inner columns of a horizontal stroke.
   void CoverColumns(int x0, int x1, int y0, int y1, const std::uint8_t* shades);
-  void Touch(int x, int y);
   // A listed block: its row and its place in the row, so that the blend
   // finds its pixels without a division.
   static std::uint64_t Listed(int y, int column) {
@@ -104,12 +119,29 @@ class ThinLineRasteriser {
   std::vector<Profile> profiles_;
   // The coverage of each pixel of the image by the line being stroked,
   // zero outside it and everywhere between strokes; the blocks of pixels
-  // of a row that hold some, so that blending visits only those.
+  // of a row that hold some, so that blending visits only those. Both are
+  // kept strip by strip, a strip being the blocks of one place in every
+  // row, top to bottom: a block's coverage is one word, and a chart's
+  // steep lines find the blocks they cover row after row side by side,
+  // where in rows of the whole image each would be a row's width apart.
   std::vector<std::uint8_t> coverage_;
   std::vector<std::uint8_t> blockTouched_;
   std::vector<std::uint64_t> touched_;
-  int width_ = 0;
-  int blocksPerRow_ = 0;
+  int height_ = 0;
+  // Where a pixel's coverage is kept, and whether its block is listed.
+  std::size_t CoverageAt(int x, int y) const {
+    return (static_cast<std::size_t>(x / kBlock) * static_cast<std::size_t>(height_) +
+            static_cast<std::size_t>(y)) *
+               kBlock +
+           static_cast<std::size_t>(x % kBlock);
+  }
+  std::size_t BlockAt(int column, int y) const {
+    return static_cast<std::size_t>(column) * static_cast<std::size_t>(height_) +
+           static_cast<std::size_t>(y);
+  }
+  // Pixels of a row in a block, which blending visits or skips as one: a
+  // chart's line crosses most rows in a few pixels.
+  static constexpr int kBlock = 8;
 };
 
 }  // namespace kit

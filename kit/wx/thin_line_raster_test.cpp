@@ -407,4 +407,38 @@ TEST(ThinLineRasteriserTest, StrokesKeepTheirPixels) {
   }
 }
 
+// One rasteriser serves every image a thread draws on, of whatever shape,
+// its coverage kept between strokes: each stroke must leave the pixels a
+// rasteriser of its own would, on images taller than wide, wider than
+// tall, and of widths that end inside a block of pixels, in turn.
+TEST(ThinLineRasteriserTest, ImagesOfEveryShapeInTurnGetTheirOwnPixels) {
+  struct Shape {
+    int width, height;
+  } shapes[] = {{64, 64}, {13, 200}, {200, 13}, {61, 37}, {9, 9}, {130, 71}};
+  // A steep wave and a flat one, crossing the image's right edge.
+  Points steep, flat;
+  for (int i = 0; i < 90; ++i) {
+    steep.push_back({1.5 + i * 1.6, 20 + 18 * std::sin(i * 0.9)});
+    flat.push_back({0.7 + i * 2.3, 6 + 4 * std::sin(i * 0.11)});
+  }
+  auto draw = [&](kit::ThinLineRasteriser& rasteriser, const Shape& shape) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(shape.width) * shape.height,
+                                      0xFFFFFFFF);
+    const PixelImage image{reinterpret_cast<std::uint8_t*>(pixels.data()), shape.width,
+                           shape.height, shape.width * 4};
+    const PixelBox all{0, 0, shape.width, shape.height};
+    rasteriser.Stroke(image, all, steep, 1, 0xFF203040);
+    rasteriser.Stroke(image, all, flat, 1.5, 0x80C00000);
+    return pixels;
+  };
+  kit::ThinLineRasteriser shared;
+  for (int round = 0; round < 2; ++round) {
+    for (const Shape& shape : shapes) {
+      kit::ThinLineRasteriser own;
+      EXPECT_EQ(draw(shared, shape), draw(own, shape))
+          << shape.width << "x" << shape.height << ", round " << round;
+    }
+  }
+}
+
 }  // namespace

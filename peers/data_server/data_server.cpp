@@ -412,10 +412,10 @@ using Session = DataServer::Impl::Session;
 // An integer header field of a message from outside, when it is there.
 std::optional<long long> header_int(const qv::QVMsg& msg, int field) {
   const auto it = msg.header().find(field);
-  if (it == msg.header().end() || !std::holds_alternative<long long>((*it)->value())) {
+  if (it == msg.header().end() || !std::holds_alternative<long long>(it->value())) {
     return std::nullopt;
   }
-  return std::get<long long>((*it)->value());
+  return std::get<long long>(it->value());
 }
 
 // The header of every answer: the request's market, domain and query id.
@@ -557,10 +557,10 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     if (msg->records().size() != 1) throw StatementError("Malformed statement: no statement");
     const auto content = msg->records().front().find(qv::field::QueryStatment);
     if (content == msg->records().front().end() ||
-        !std::holds_alternative<std::string>((*content)->value())) {
+        !std::holds_alternative<std::string>(content->value())) {
       throw StatementError("Malformed statement: no statement");
     }
-    statement = Statement::parse(std::get<std::string>((*content)->value()));
+    statement = Statement::parse(std::get<std::string>(content->value()));
     if (!type_fits(type, statement.kind)) {
       throw StatementError(std::string(statement_name(statement.kind)) +
                            " does not fit the message type");

@@ -47,7 +47,7 @@ std::vector<std::string> codes_of(const qv::QVMsg& msg) {
   std::vector<std::string> codes;
   for (const auto& record : msg.records()) {
     const auto it = record.find(kCode);
-    codes.push_back(it == record.end() ? "?" : std::get<std::string>((*it)->value()));
+    codes.push_back(it == record.end() ? "?" : std::get<std::string>(it->value()));
   }
   return codes;
 }
@@ -309,8 +309,8 @@ TEST_F(DataServerTest, SelectReturnsTheAskedFieldsInTheAskedOrder) {
   ASSERT_EQ(answer->records().size(), 1u);
   const auto& record = answer->records().front();
   ASSERT_EQ(record.size(), 2u);  // the record has no name: that field is left out
-  EXPECT_EQ(record.fields()[0]->id(), kPrice);
-  EXPECT_EQ(record.fields()[1]->id(), kCode);
+  EXPECT_EQ(record.fields()[0].id(), kPrice);
+  EXPECT_EQ(record.fields()[1].id(), kCode);
   EXPECT_EQ(record.get(kPrice), qv::FieldValue(2.5));
 }
 

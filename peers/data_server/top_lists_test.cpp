@@ -33,7 +33,7 @@ const Term kVolume = field(81);
 
 double number(const qv::QVMsg::Record& record, int id) {
   const auto it = record.find(id);
-  return it == record.end() ? 0 : qv::field_value_to_double((*it)->value());
+  return it == record.end() ? 0 : qv::field_value_to_double(it->value());
 }
 
 struct List {

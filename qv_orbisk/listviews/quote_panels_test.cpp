@@ -144,6 +144,11 @@ TEST_F(ChartPanelsTest, TheMatrixChartsLegendButtonFollowsTheCornerAndShowsItsTo
   EXPECT_TRUE(gui::RunUntil([&] { return chart.legend_button.tooltip.GetShowCount() > shows; }));
   EXPECT_TRUE(chart.legend_button.hot());
   EXPECT_FALSE(gui::SaveScreenshot(*frame, "trade-summary-chart-legend").empty());
+  // Off the button the balloon goes, long before its minute is up.
+  PointAt(chart);
+  EXPECT_TRUE(gui::RunUntil([&] { return !chart.legend_button.tooltip.IsShown(); }))
+      << "the balloon stayed with the pointer off the button";
+  EXPECT_FALSE(chart.legend_button.hot());
 }
 
 TEST_F(ChartPanelsTest, TheDistributionLegendOverlayShowsWhileThePointerIsOnItsButton) {

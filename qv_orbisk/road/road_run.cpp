@@ -27,6 +27,7 @@
 
 #include "kit/wx/colour_picker.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/cut_texts.h"
 #include "kit/wx/mdi_tab_host.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
@@ -111,6 +112,29 @@ void save_road_picture_in(const std::string& dir, const wxRect& area, const std:
 
 void save_window_picture_of_area(const wxRect& area, const std::string& file) {
   kit::SaveScreenArea(area, file);
+  // What the picture shows cut, window by window, for the reader of the run.
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (!top || !top->IsShownOnScreen() || !top->GetScreenRect().Intersects(area)) continue;
+    const std::vector<kit::CutText> cut = kit::FindCutTexts(*top);
+    if (!cut.empty())
+      std::cout << "cut texts in " << std::filesystem::path(file).filename().string() << ": "
+                << kit::DescribeCutTexts(cut) << std::endl;
+  }
+}
+
+RoadFaceWatch::State RoadFaceWatch::Check(wxWindow& top, const std::string& name) {
+  constexpr auto kLimit = std::chrono::seconds(5);
+  if (shown_) return State::kShown;
+  const auto now = std::chrono::steady_clock::now();
+  if (since_ == std::chrono::steady_clock::time_point{}) since_ = now;
+  if (!kit::ShowsOnlyBlack(kit::ReadClientArea(top))) {
+    shown_ = true;
+    return State::kShown;
+  }
+  if (now - since_ < kLimit) return State::kWaiting;
+  problem_ = "the window \"" + name + "\" popped up but its face stayed black for " +
+             std::to_string(kLimit.count()) + " s";
+  return State::kFailed;
 }
 
 RoadLoginPage::RoadLoginPage(std::string user, std::string password, std::string picture,
@@ -586,6 +610,14 @@ RoadCommandStep::State RoadCommandStep::Check() {
       return State::kWaiting;
     }
     if (repainted_) return State::kReady;
+    if (found->opens_by_itself) {
+      const RoadFaceWatch::State face = face_.Check(*top, found->name);
+      if (face == RoadFaceWatch::State::kWaiting) return State::kWaiting;
+      if (face == RoadFaceWatch::State::kFailed) {
+        problem_ = face_.problem();
+        return State::kFailed;
+      }
+    }
     BringTabForward(*found->window);
     // A tick after a full repaint of the raised window the picture is taken.
     repainted_ = true;

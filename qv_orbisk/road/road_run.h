@@ -35,6 +35,24 @@ void save_window_picture_of_area(const wxRect& area, const std::string& file);
 // window tests' pictures (the directory's sibling "screenshots").
 void save_road_picture_in(const std::string& dir, const wxRect& area, const std::string& name);
 
+// A window that pops up by itself paints its face as it comes, before a run
+// raises and repaints it for its picture (a box a user sees black until then
+// stays black for the user): once the X server has mapped it, its client
+// area on the screen must show more than black within a few seconds.
+class RoadFaceWatch {
+ public:
+  enum class State { kWaiting, kShown, kFailed };
+  // Called at each tick while the window is ready; kShown from the first
+  // tick its face showed on.
+  State Check(wxWindow& top, const std::string& name);
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::chrono::steady_clock::time_point since_{};
+  bool shown_ = false;
+  std::string problem_;
+};
+
 class RoadCommandStep {
  public:
   struct Request {
@@ -154,6 +172,9 @@ class RoadCommandStep {
   std::uint64_t serial_ = 0;
   std::chrono::steady_clock::time_point sent_;
   bool repainted_ = false;
+  // A window that pops up by itself: its face on the screen before the run
+  // raises and repaints it.
+  RoadFaceWatch face_;
   bool pressed_ = false;
   bool window_command_sent_ = false;
   // The probes added after the window command: a window that command opens

@@ -50,6 +50,7 @@
 #include "qv_orbisk/road/smoke_docked_template.h"
 #include "qv_orbisk/road/smoke_search.h"
 #include "qv_orbisk/road/smoke_second_copy.h"
+#include "qv_orbisk/road/smoke_legend_tip.h"
 #include "qv_orbisk/road/smoke_toolbar_menu.h"
 #include "qv_orbisk/road/smoke_toolbar_tip.h"
 #include "qv_orbisk/road/smoke_strip_click.h"
@@ -250,6 +251,8 @@ class RoadRunner : public RoadRun {
   // (QV_SMOKE_TOOLBAR_TIP, "FIRST,SECOND").
   std::unique_ptr<SmokeToolbarTip> toolbar_tip_;
   bool toolbar_tip_reported_ = false;
+  std::unique_ptr<SmokeLegendTip> legend_tip_;  // QV_SMOKE_LEGEND_TIP, on the window shown
+  bool legend_tip_reported_ = false;
   // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
   std::unique_ptr<SmokePortfolio> portfolio_watch_;
   int portfolio_picture_step_ = 0;
@@ -673,6 +676,10 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
     if (context_menu_) return WatchContextMenu();
     if (chart_drawing_) return WatchChartDrawing();
     if (chart_live_ && !chart_live_done_) return WatchChartLive();
+    if (legend_tip_) {
+      if (WatchReportingStep(*legend_tip_, legend_tip_reported_, "legend tooltip")) EndSmokeRun(true);
+      return;
+    }
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -894,6 +901,11 @@ void RoadRunner::WatchRoadCommand() {
                 << std::endl;
       return EndSmokeRun(false);
     }
+  }
+  if (env_flag("QV_SMOKE_LEGEND_TIP") && probe->window) {
+    legend_tip_ = std::make_unique<SmokeLegendTip>(*probe->window, env_text("QV_SMOKE_ROAD_DIR"),
+                                                   std::chrono::seconds(10));
+    return;
   }
   if (env_flag("QV_SMOKE_CONTEXT_MENU") && probe->window) {
     context_menu_ = std::make_unique<RoadContextMenu>(*probe->window, env_text("QV_SMOKE_ROAD_DIR"),

@@ -136,7 +136,11 @@ SmokeStripClick::State SmokeStripClick::Check() {
       if (!opened || !opened->ready || !opened->ready() || !opened->window)
         return late ? Fail("a click on the announcement's unit opened no announcement")
                     : State::kWaiting;
-      Repaint(*wxGetTopLevelParent(opened->window));
+      wxWindow& top = *wxGetTopLevelParent(opened->window);
+      const RoadFaceWatch::State face = face_.Check(top, opened->name);
+      if (face == RoadFaceWatch::State::kWaiting) return State::kWaiting;
+      if (face == RoadFaceWatch::State::kFailed) return Fail(face_.problem());
+      Repaint(top);
       step_ = Step::kWindowPainted;
       return State::kWaiting;
     }

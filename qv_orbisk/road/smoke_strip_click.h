@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "qv_orbisk/road/road_run.h"
+
 class COrbiskMainFrame;
 
 class SmokeStripClick {
@@ -43,6 +45,8 @@ class SmokeStripClick {
   std::chrono::steady_clock::time_point deadline_;
   Step step_ = Step::kWaitForStrips;
   std::uint64_t serial_ = 0;
+  // The opened pop-up's face, shown before the run repaints it.
+  RoadFaceWatch face_;
   std::string report_;
   std::string problem_;
 };

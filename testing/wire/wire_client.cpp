@@ -136,7 +136,7 @@ bool WireClient::wait_closed(std::chrono::milliseconds limit) {
 
 std::string ack_reason(const qv::QVMsg& msg) {
   if (msg.records().empty() || msg.records().front().empty()) return {};
-  return qv::field_value_to_string(msg.records().front().fields().front()->value());
+  return qv::field_value_to_string(msg.records().front().fields().front().value());
 }
 
 }  // namespace qv::testing

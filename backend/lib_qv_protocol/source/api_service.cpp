@@ -14,8 +14,8 @@ RecordsPtr make_query_result(const QVMsg& message) {
     Records::Record& record = records->items.emplace_back();
     record.kind = wire.kind();
     record.fields.reserve(wire.size());
-    for (const MsgFieldPtr& field : wire) {
-      record.fields.emplace_back(static_cast<FieldID>(field->id()), field->value());
+    for (const RecordField& field : wire) {
+      record.fields.emplace_back(static_cast<FieldID>(field.id()), field.value());
     }
   }
   return records;

@@ -1,6 +1,7 @@
 #pragma once
-// Memory for the many small objects a message is made of (its fields, field
-// lists, record blocks and the message itself): blocks of a few sizes, each
+// Memory for the small objects a message is made of (its records' blocks of
+// fields, its record list and the message itself) and for field objects:
+// blocks of a few sizes, each
 // thread keeping the blocks freed on it for its next ones, so that parsing
 // and dropping messages at a steady rate stays off the heap.
 
@@ -22,7 +23,7 @@ struct BlockList {
   std::size_t count = 0;
 };
 
-inline constexpr std::size_t block_size_classes = 4;
+inline constexpr std::size_t block_size_classes = 6;
 
 // The thread's free blocks; trivially destructible, so that it stays
 // readable while the thread's other objects are destroyed. `open` is set
@@ -51,7 +52,9 @@ inline constexpr std::size_t kept_bytes = 1 << 20;  // per thread and block size
 #endif
 
 // The block sizes; a larger request goes to the heap as it is.
-inline constexpr std::size_t block_sizes[block_size_classes] = {field_block_size, 128, 256, 512};
+// A record's block of fields (48 bytes each) takes up to 2 KiB.
+inline constexpr std::size_t block_sizes[block_size_classes] = {field_block_size, 128, 256, 512,
+                                                                1024, 2048};
 inline constexpr std::size_t largest_block = block_sizes[block_size_classes - 1];
 
 constexpr std::size_t size_class(std::size_t size) noexcept {

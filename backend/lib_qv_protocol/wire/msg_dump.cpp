@@ -44,7 +44,7 @@ void append_number(std::string& out, long long number) {
   out.append(buffer, result.ptr);
 }
 
-void append_field(std::string& out, const MsgField& field) {
+void append_field(std::string& out, const RecordField& field) {
   append_number(out, field.id());
   out += ':';
   const FieldValue& value = field.value();
@@ -107,7 +107,7 @@ void QVMsg::dump(const QVMsg& msg, std::string& out) {
   out += "Type:";
   append_number(out, msg.type());
   out += '{';
-  for (const MsgFieldPtr& field : msg.header()) append_field(out, *field);
+  for (const RecordField& field : msg.header()) append_field(out, field);
   out += "}{";
   for (const Record& record : msg.records()) {
     out += '[';
@@ -117,7 +117,7 @@ void QVMsg::dump(const QVMsg& msg, std::string& out) {
       append_number(out, record.kind());
     }
     out += '.';
-    for (const MsgFieldPtr& field : record) append_field(out, *field);
+    for (const RecordField& field : record) append_field(out, field);
     out += ']';
   }
   out += '}';

@@ -1,7 +1,6 @@
 #include "lib_qv_protocol/wire/msg_field.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 
 #include "lib_qv_protocol/wire/field_codec.h"
@@ -17,23 +16,6 @@ void with_value_text(const FieldValue& value, Fn&& fn) {
   } else {
     fn(std::string_view(field_value_to_string(value)));
   }
-}
-
-// The number a numeric field sends: the value x 10^precision rounded half
-// away from zero. A product beyond the 64-bit range (or NaN) is refused
-// with the numeric conversion's error rather than sent as garbage.
-long long numeric_wire_number(const FieldValue& value, int precision) {
-  // The value's own alternative is read directly; the conversions are for
-  // the others.
-  if (precision == 0) {
-    const long long* integer = std::get_if<long long>(&value);
-    return integer != nullptr ? *integer : field_value_to_int64(value);
-  }
-  const double* real = std::get_if<double>(&value);
-  double scaled = (real != nullptr ? *real : field_value_to_double(value)) * powers_of_ten[precision];
-  scaled = std::trunc(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
-  const bool fits = scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0;
-  return fits ? static_cast<long long>(scaled) : double_to_int64_checked(scaled);
 }
 
 // A time stamp's wire digits (at most number_text_room bytes).
@@ -97,7 +79,84 @@ std::string stamp_text(std::string_view text) {
   return std::string(digits, stamp_digits(digits, text));
 }
 
+// The wire text of a value in a field of class `wire` and `precision`:
+// what the field classes and record fields write alike.
+void append_value_text(std::string& out, FieldWire::Wire wire, int precision,
+                       const FieldValue& value) {
+  switch (wire) {
+    case FieldWire::numeric:
+      append_number_text(out, numeric_wire_number(value, precision));
+      break;
+    case FieldWire::text:
+      with_value_text(value, [&](std::string_view text) { append_masked_text(out, text); });
+      break;
+    case FieldWire::time_stamp: {
+      char bytes[number_text_room];
+      with_value_text(value, [&](std::string_view text) {
+        out.append(bytes, static_cast<std::size_t>(write_time_stamp(bytes, text) - bytes));
+      });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The same bytes at `to` when they fit in `room`; nullptr otherwise.
+char* write_value_text(char* to, std::size_t room, FieldWire::Wire wire, int precision,
+                       const FieldValue& value) {
+  char* end = nullptr;
+  switch (wire) {
+    case FieldWire::numeric:
+      if (room < number_text_room) return nullptr;
+      return write_number_text(to, numeric_wire_number(value, precision));
+    case FieldWire::text:
+      with_value_text(value, [&](std::string_view text) {
+        if (room / 2 >= text.size()) end = write_masked_text(to, text);
+      });
+      return end;
+    case FieldWire::time_stamp:
+      if (room < number_text_room) return nullptr;
+      with_value_text(value, [&](std::string_view text) { end = write_time_stamp(to, text); });
+      return end;
+    default:
+      return to;
+  }
+}
+
 }  // namespace
+
+FieldValue read_text_value(std::string_view rest, std::size_t& length) {
+  length = value_length(rest);
+  // The text is unmasked straight into the value's own string; escapes only
+  // make it shorter.
+  FieldValue value(std::in_place_type<std::string>, length, '\0');
+  std::string& text = *std::get_if<std::string>(&value);
+  char* end = write_unmasked_text(text.data(), rest.substr(0, length));
+  if (end != text.data() + length) text.resize(static_cast<std::size_t>(end - text.data()));
+  return value;
+}
+
+FieldValue read_time_stamp_value(std::string_view rest, std::size_t& length) {
+  length = value_length(rest);
+  char digits[stamp_room];
+  const char* end = stamp_digits(digits, rest.substr(0, length));
+  return FieldValue(std::in_place_type<std::string>, digits, static_cast<std::size_t>(end - digits));
+}
+
+std::string RecordField::to_text() const {
+  std::string text;
+  append_text(text);
+  return text;
+}
+
+void RecordField::append_text(std::string& out) const {
+  append_value_text(out, wire_.wire, wire_.precision, value_);
+}
+
+char* RecordField::write_other_text(char* to, std::size_t room) const {
+  return write_value_text(to, room, wire_.wire, wire_.precision, value_);
+}
 
 const FieldValue& MsgField::value() const {
   if (!is_valid()) throw InvalidValue("Output is not available.");
@@ -130,12 +189,11 @@ NumericMsgField::NumericMsgField(int id, int precision) : MsgField(id), precisio
 }
 
 void NumericMsgField::append_text(std::string& out) const {
-  append_number_text(out, numeric_wire_number(value_, precision_));
+  append_value_text(out, FieldWire::numeric, precision_, value_);
 }
 
 char* NumericMsgField::write_text(char* to, std::size_t room) const {
-  if (room < number_text_room) return nullptr;
-  return write_number_text(to, numeric_wire_number(value_, precision_));
+  return write_value_text(to, room, FieldWire::numeric, precision_, value_);
 }
 
 void NumericMsgField::from_text(std::string_view text) {
@@ -150,11 +208,13 @@ void NumericMsgField::from_text(std::string_view text) {
 MsgFieldPtr NumericMsgField::clone() const { return adopt(new NumericMsgField(*this)); }
 
 MsgFieldPtr NumericMsgField::read_copy(std::string_view rest, std::size_t& length) const {
-  return read(id(), precision_, rest, length);
+  const FieldWire wire{static_cast<std::uint16_t>(id()), FieldWire::numeric,
+                       static_cast<std::uint8_t>(precision_)};
+  return adopt(new NumericMsgField(id(), precision_, read_field_value(wire, rest, length)));
 }
 
 void TextMsgField::append_text(std::string& out) const {
-  with_value_text(value_, [&](std::string_view text) { append_masked_text(out, text); });
+  append_value_text(out, FieldWire::text, 0, value_);
 }
 
 void TextMsgField::from_text(std::string_view text) { value_ = unmask_text(text); }
@@ -162,41 +222,19 @@ void TextMsgField::from_text(std::string_view text) { value_ = unmask_text(text)
 MsgFieldPtr TextMsgField::clone() const { return adopt(new TextMsgField(*this)); }
 
 MsgFieldPtr TextMsgField::read_copy(std::string_view rest, std::size_t& length) const {
-  return read(id(), rest, length);
-}
-
-MsgFieldPtr TextMsgField::read(int id, std::string_view rest, std::size_t& length) {
-  length = value_length(rest);
-  // The text is unmasked straight into the field's own string; escapes only
-  // make it shorter.
-  auto* field = new TextMsgField(id, length);
-  MsgFieldPtr owner = adopt(field);
-  std::string& text = *std::get_if<std::string>(&field->value_);
-  char* end = write_unmasked_text(text.data(), rest.substr(0, length));
-  if (end != text.data() + length) text.resize(static_cast<std::size_t>(end - text.data()));
-  return owner;
+  return adopt(new TextMsgField(id(), read_text_value(rest, length)));
 }
 
 char* TextMsgField::write_text(char* to, std::size_t room) const {
-  char* end = nullptr;
-  with_value_text(value_, [&](std::string_view text) {
-    if (room / 2 >= text.size()) end = write_masked_text(to, text);
-  });
-  return end;
+  return write_value_text(to, room, FieldWire::text, 0, value_);
 }
 
 void TimeStampMsgField::append_text(std::string& out) const {
-  char bytes[number_text_room];
-  with_value_text(value_, [&](std::string_view text) {
-    out.append(bytes, static_cast<std::size_t>(write_time_stamp(bytes, text) - bytes));
-  });
+  append_value_text(out, FieldWire::time_stamp, 0, value_);
 }
 
 char* TimeStampMsgField::write_text(char* to, std::size_t room) const {
-  if (room < number_text_room) return nullptr;
-  char* end = nullptr;
-  with_value_text(value_, [&](std::string_view text) { end = write_time_stamp(to, text); });
-  return end;
+  return write_value_text(to, room, FieldWire::time_stamp, 0, value_);
 }
 
 void TimeStampMsgField::from_text(std::string_view text) { value_ = stamp_text(text); }
@@ -204,15 +242,7 @@ void TimeStampMsgField::from_text(std::string_view text) { value_ = stamp_text(t
 MsgFieldPtr TimeStampMsgField::clone() const { return adopt(new TimeStampMsgField(*this)); }
 
 MsgFieldPtr TimeStampMsgField::read_copy(std::string_view rest, std::size_t& length) const {
-  return read(id(), rest, length);
-}
-
-MsgFieldPtr TimeStampMsgField::read(int id, std::string_view rest, std::size_t& length) {
-  length = value_length(rest);
-  char digits[stamp_room];
-  const char* end = stamp_digits(digits, rest.substr(0, length));
-  return adopt(new TimeStampMsgField(
-      id, std::string_view(digits, static_cast<std::size_t>(end - digits))));
+  return adopt(new TimeStampMsgField(id(), read_time_stamp_value(rest, length)));
 }
 
 void UnknownMsgField::append_text(std::string&) const {}

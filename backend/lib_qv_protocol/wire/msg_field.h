@@ -3,6 +3,7 @@
 // value into wire text and back.
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -21,8 +22,21 @@ namespace qv {
 
 class MsgField;
 
-// Fields are shared by intrusive reference counting: records of several
-// messages may hold the same field object, and the last reference deletes it.
+// Id of the fields made for ids the field table does not know.
+inline constexpr int unknown_field_id = 255;
+
+// How the fields of one id byte travel: the id such a field gets (255 for an
+// id the field table does not know), its wire class and, for a number, its
+// precision.
+struct FieldWire {
+  enum Wire : std::uint8_t { unknown, numeric, text, time_stamp };
+  std::uint16_t id = unknown_field_id;
+  Wire wire = unknown;
+  std::uint8_t precision = 0;
+};
+
+// Field objects are shared by intrusive reference counting (the factory's
+// prototypes and the fields it hands out), and the last reference deletes it.
 inline void intrusive_ptr_add_ref(const MsgField* field) noexcept;
 inline void intrusive_ptr_release(const MsgField* field) noexcept;
 
@@ -42,15 +56,14 @@ class MsgField {
 
   int id() const noexcept { return id_; }
 
-  // Field objects live in blocks that each thread keeps for reuse (a parse
-  // makes one field per value), so parsing allocates no memory per field.
+  // Field objects live in blocks that each thread keeps for reuse, so
+  // making and dropping them at a steady rate stays off the heap.
   static void* operator new(std::size_t size) { return wire_detail::take_field_block(size); }
   static void operator delete(void* block, std::size_t size) noexcept {
     wire_detail::give_field_block(block, size);
   }
 
-  // True while more than one reference holds the field (another record or
-  // message shares it).
+  // True while more than one reference holds the field.
   bool is_shared() const noexcept { return refs_.load(std::memory_order_acquire) > 1; }
 
   // Throws InvalidValue "Output is not available." when is_valid() is false.
@@ -69,9 +82,9 @@ class MsgField {
   virtual MsgFieldPtr clone() const = 0;
   // A new field of the same class, id and precision holding the value read
   // from the start of `rest`, up to the first marker byte (0x01..0x06) or
-  // its end; `length` tells how many bytes that was. What the parser makes
-  // of each field: the default clones and calls from_text, the shipped
-  // classes read the value while they look for its end.
+  // its end; `length` tells how many bytes that was. The default clones
+  // and calls from_text; the shipped classes read the value while they look
+  // for its end, as a parsed record's fields are read (read_field_value).
   virtual MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const;
   // Writes the wire text at `to` and returns its end, when it fits in
   // `room` bytes; nullptr otherwise, and for a class that writes only
@@ -86,10 +99,6 @@ class MsgField {
   // parse makes).
   template <class T>
   MsgField(int id, T&& value) noexcept : value_(std::forward<T>(value)), id_(id) {}
-  // A field made with a text built in place from `args` (std::string's).
-  template <class... Args>
-  MsgField(int id, std::in_place_type_t<std::string> text, Args&&... args)
-      : value_(text, std::forward<Args>(args)...), id_(id) {}
 
   // The first reference to a field just made: its count starts at one
   // without an atomic increment (nobody else can see the field yet).
@@ -133,14 +142,6 @@ class NumericMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
-  // The field NumericMsgField(id, precision).read_copy(rest, length) gives
-  // (precision 0..6), made directly: what the parser makes of every number.
-  static MsgFieldPtr read(int id, int precision, std::string_view rest, std::size_t& length) {
-    const long long number = read_number_text(rest, length);
-    if (precision == 0) return adopt(new NumericMsgField(id, 0, number));
-    return adopt(new NumericMsgField(id, precision, scaled_value(number, precision)));
-  }
-
   // The value of wire number `number` at a precision of 1..6: the number
   // divided by 10^precision, correctly rounded (a division by the exact
   // power, so the double is the one the written value came from).
@@ -170,16 +171,9 @@ class TextMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
-  // The field TextMsgField(id).read_copy(rest, length) gives, made directly.
-  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length);
-
  private:
   TextMsgField(const TextMsgField&) = default;
-  TextMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {
-    set_shipped(Shipped::text);
-  }
-  TextMsgField(int id, std::size_t size)
-      : MsgField(id, std::in_place_type<std::string>, size, '\0') {
+  TextMsgField(int id, FieldValue value) noexcept : MsgField(id, std::move(value)) {
     set_shipped(Shipped::text);
   }
 };
@@ -198,17 +192,9 @@ class TimeStampMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
-  // The field TimeStampMsgField(id).read_copy(rest, length) gives, made
-  // directly.
-  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length);
-
  private:
   TimeStampMsgField(const TimeStampMsgField&) = default;
-  TimeStampMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {
-    set_shipped(Shipped::time_stamp);
-  }
-  TimeStampMsgField(int id, std::string_view text)
-      : MsgField(id, std::in_place_type<std::string>, text) {
+  TimeStampMsgField(int id, FieldValue value) noexcept : MsgField(id, std::move(value)) {
     set_shipped(Shipped::time_stamp);
   }
 };
@@ -225,15 +211,93 @@ class UnknownMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
-  // The field UnknownMsgField(id).read_copy(rest, length) gives, made
-  // directly.
-  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length) {
-    length = value_length(rest);
-    return adopt(new UnknownMsgField(id));
+ private:
+  UnknownMsgField(const UnknownMsgField&) = default;
+};
+
+// The number a numeric field sends: the value x 10^precision rounded half
+// away from zero. A product beyond the 64-bit range (or NaN) is refused
+// with the numeric conversion's error rather than sent as garbage. Inline:
+// every number a frame carries is written through it.
+inline long long numeric_wire_number(const FieldValue& value, int precision) {
+  // The value's own alternative is read directly; the conversions are for
+  // the others.
+  if (precision == 0) {
+    const long long* integer = std::get_if<long long>(&value);
+    return integer != nullptr ? *integer : field_value_to_int64(value);
+  }
+  const double* real = std::get_if<double>(&value);
+  double scaled = (real != nullptr ? *real : field_value_to_double(value)) * powers_of_ten[precision];
+  scaled = std::trunc(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+  const bool fits = scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0;
+  return fits ? static_cast<long long>(scaled) : double_to_int64_checked(scaled);
+}
+
+// The value of a field of class `wire` read from the start of `rest`, up to
+// the first marker byte (0x01..0x06) or its end; `length` tells how many
+// bytes that was. What every field class and record field reads with.
+// Inline for numbers: most fields of a frame are numbers.
+FieldValue read_text_value(std::string_view rest, std::size_t& length);
+FieldValue read_time_stamp_value(std::string_view rest, std::size_t& length);
+inline FieldValue read_field_value(FieldWire wire, std::string_view rest, std::size_t& length) {
+  switch (wire.wire) {
+    case FieldWire::numeric: {
+      const long long number = read_number_text(rest, length);
+      if (wire.precision == 0) return FieldValue(number);
+      return FieldValue(NumericMsgField::scaled_value(number, wire.precision));
+    }
+    case FieldWire::text:
+      return read_text_value(rest, length);
+    case FieldWire::time_stamp:
+      return read_time_stamp_value(rest, length);
+    default:
+      length = value_length(rest);
+      return FieldValue(0LL);
+  }
+}
+
+// One field of a message record: its id, how it travels and its value, held
+// in the record itself. A record is one block of such fields, so a parse
+// makes no object per field and dropping a message frees one block per
+// record; copies of a record hold values of their own.
+class RecordField {
+ public:
+  RecordField(FieldWire wire, FieldValue value) noexcept
+      : value_(std::move(value)), wire_(wire) {}
+  // The field of that class holding the value read from the start of
+  // `rest` (read_field_value).
+  RecordField(FieldWire wire, std::string_view rest, std::size_t& length)
+      : value_(read_field_value(wire, rest, length)), wire_(wire) {}
+
+  int id() const noexcept { return wire_.id; }
+  const FieldWire& wire() const noexcept { return wire_; }
+
+  const FieldValue& value() const noexcept { return value_; }
+  // Replaces the value, alternative and all (every value is accepted; one
+  // that cannot travel fails when it is written).
+  void set_value(FieldValue value) noexcept { value_ = std::move(value); }
+
+  // The wire text of the value, as the field classes write it: the number
+  // of a numeric field's value x 10^precision (the numeric conversion
+  // errors when it cannot be), a text masked, a time stamp's number,
+  // nothing for an unknown field.
+  std::string to_text() const;
+  void append_text(std::string& out) const;
+  // The same bytes at `to`, returning their end, when they fit in `room`
+  // bytes; nullptr otherwise. Inline for numbers: most fields of a frame
+  // are numbers.
+  char* write_text(char* to, std::size_t room) const {
+    if (wire_.wire == FieldWire::numeric && room >= number_text_room) {
+      return write_number_text(to, numeric_wire_number(value_, wire_.precision));
+    }
+    return write_other_text(to, room);
   }
 
  private:
-  UnknownMsgField(const UnknownMsgField&) = default;
+  char* write_other_text(char* to, std::size_t room) const;
+
+  FieldValue value_;
+  FieldWire wire_;
 };
 
 // Inline: every field of a message is counted and released through these.
@@ -243,7 +307,7 @@ inline void intrusive_ptr_add_ref(const MsgField* field) noexcept {
 
 inline void intrusive_ptr_release(const MsgField* field) noexcept {
   // The only reference cannot be copied by anyone else, so the last owner
-  // skips the atomic decrement (the common case: a parsed message's fields).
+  // skips the atomic decrement (the common case: a field handed out once).
   if (field->refs_.load(std::memory_order_acquire) == 1 ||
       field->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     // The shipped classes are final: deleted as what they are, their

@@ -187,9 +187,10 @@ TEST(MsgFieldFactory, GivesEachIdItsClassAndPrecision) {
   }
 }
 
-TEST(MsgFieldFactory, ReadsEveryIdAsItsPrototypeDoes) {
-  // The parser's direct read against the prototype's own read_copy: the
-  // same class, id, precision, value and length for every id byte.
+TEST(MsgFieldFactory, RecordFieldsReadAndWriteEveryIdAsItsPrototypeDoes) {
+  // What the parser makes of each id byte against the prototype's own
+  // read_copy: the same id, value and length for every id byte, and the
+  // same wire text written back (class and precision included).
   const MsgFieldFactory& factory = MsgFieldFactory::instance();
   const std::string texts[] = {encode_number_text(0), encode_number_text(-123456789),
                                encode_number_text(20240601093005LL), mask_text("Ab\x01\x1c z"),
@@ -202,15 +203,24 @@ TEST(MsgFieldFactory, ReadsEveryIdAsItsPrototypeDoes) {
       std::size_t expected_length = 0;
       std::size_t length = 0;
       MsgFieldPtr expected = prototype->read_copy(rest, expected_length);
-      MsgFieldPtr read = factory.read(id, rest, length);
-      EXPECT_EQ(typeid(*read), typeid(*expected));
-      EXPECT_EQ(read->id(), expected->id());
+      const RecordField read(factory.wire(id), rest, length);
+      EXPECT_EQ(read.id(), expected->id());
       EXPECT_EQ(length, expected_length);
-      EXPECT_EQ(read->value(), expected->value());
-      const auto* numeric = dynamic_cast<const NumericMsgField*>(read.get());
-      if (numeric != nullptr) {
-        EXPECT_EQ(numeric->precision(), dynamic_cast<NumericMsgField&>(*prototype).precision());
-      }
+      EXPECT_EQ(read.value(), expected->value());
+      EXPECT_EQ(hex(read.to_text()), hex(expected->to_text()));
+      char room[64];
+      const char* end = read.write_text(room, sizeof room);
+      ASSERT_NE(end, nullptr);
+      EXPECT_EQ(hex(std::string_view(room, static_cast<std::size_t>(end - room))),
+                hex(expected->to_text()));
+      // A value set later is written as the prototype's class writes it.
+      const FieldValue later = std::holds_alternative<std::string>(expected->value())
+                                   ? FieldValue(std::string("x\x05y"))
+                                   : FieldValue(-4.25);
+      RecordField set = read;
+      set.set_value(later);
+      expected->set_value(later);
+      EXPECT_EQ(hex(set.to_text()), hex(expected->to_text()));
     }
   }
 }

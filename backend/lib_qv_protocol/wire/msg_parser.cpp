@@ -1,7 +1,6 @@
 // The frame parser (MsgParser::parse) and QVMsg::parse with its failure reports.
 #include "lib_qv_protocol/wire/msg_parser.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -33,38 +32,48 @@ class FrameReader {
     // gives way to the parsed one.
     QVMsgPtr msg = make_msg_for_type(type);
     msg->header().fields().clear();
-    return read_content(*msg) ? msg : nullptr;
+    // Returned as it is: a conditional expression would copy the pointer
+    // (an atomic count up and down for every frame).
+    if (!read_content(*msg)) return nullptr;
+    return msg;
   }
 
  private:
   bool read_content(QVMsg& msg) {
     const MsgFieldFactory& factory = MsgFieldFactory::instance();
-    if (!read_fields(factory, header_field_mark, /*allow_empty=*/false, msg.header())) {
+    if (!read_fields(factory, header_field_mark, /*allow_empty=*/false, /*room=*/4,
+                     msg.header())) {
       return false;
     }
+    // The first record has room for a quote's dozen fields; each later one
+    // for as many as the record before it had (a snapshot's records are
+    // alike), so a message of short records holds short blocks.
+    std::size_t room = 16;
     while (at(record_mark)) {
       ++pos_;
       int kind_char = 0;
       if (!take_byte(kind_char, "missing record kind")) return false;
       if (kind_char < '0' || kind_char > '2') return fail(pos_ - 1, "bad record kind");
       if (!at(record_field_mark)) return fail(pos_, "record without fields");
-      if (!read_fields(factory, record_field_mark, /*allow_empty=*/true,
-                       msg.add_record(kind_char - '0'))) {
+      QVMsg::Record& record = msg.add_record(kind_char - '0');
+      if (!read_fields(factory, record_field_mark, /*allow_empty=*/true, room, record)) {
         return false;
       }
+      room = record.size();
     }
     if (!expect(frame_end, "missing end byte")) return false;
     if (pos_ != frame_.size()) return fail(pos_, "bytes after end byte");
     return true;
   }
 
-  // The fields that follow, each after a `mark` byte, into `record`. They
-  // are gathered in a batch on the stack, so that the record's list is
-  // allocated once at its size (a record longer than the batch grows it
-  // batch by batch); the position and count stay in registers.
+  // The fields that follow, each after a `mark` byte, into `record`: each
+  // read in place at the end of the record's block, which starts with
+  // `room` fields and grows as a vector does. The position stays in a
+  // register. A refused frame's fields go with its message.
   bool read_fields(const MsgFieldFactory& factory, unsigned char mark, bool allow_empty,
-                   QVMsg::Record& record) {
-    Batch batch;
+                   std::size_t room, QVMsg::Record& record) {
+    QVMsg::Record::Fields& fields = record.fields();
+    if (fields.capacity() < room) fields.reserve(room);
     const char* const data = frame_.data();
     const std::size_t size = frame_.size();
     std::size_t pos = pos_;
@@ -77,43 +86,16 @@ class FrameReader {
       const int id = static_cast<unsigned char>(data[pos++]);
       // The field finds the end of its value while it reads it.
       std::size_t length = 0;
-      batch.fields[batch.count++] =
-          factory.read(id, std::string_view(data + pos, size - pos), length).detach();
+      fields.emplace_back(factory.wire(id), std::string_view(data + pos, size - pos), length);
       pos += length;
       if (!allow_empty && length == 0) {
         ok = fail(pos, "empty header field value");
         break;
       }
-      if (batch.count == Batch::capacity) batch.move_into(record);
     }
     pos_ = pos;
-    if (ok) batch.move_into(record);
     return ok;
   }
-
-  // Fields read and not yet in their record, each holding its one
-  // reference; what a refused frame or a failed allocation leaves is
-  // released.
-  struct Batch {
-    static constexpr std::size_t capacity = 32;
-    MsgField* fields[capacity];
-    std::size_t count = 0;
-
-    Batch() = default;
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-    ~Batch() {
-      for (std::size_t i = 0; i < count; ++i) intrusive_ptr_release(fields[i]);
-    }
-
-    void move_into(QVMsg::Record& record) {
-      QVMsg::Record::Fields& list = record.fields();
-      const std::size_t needed = list.size() + count;
-      if (list.capacity() < needed) list.reserve(std::max(needed, 2 * list.capacity()));
-      for (std::size_t i = 0; i < count; ++i) list.emplace_back(fields[i], /*add_ref=*/false);
-      count = 0;
-    }
-  };
 
   bool at(unsigned char byte) const {
     return pos_ < frame_.size() && static_cast<unsigned char>(frame_[pos_]) == byte;

@@ -93,7 +93,7 @@ TEST(MsgParser, AcceptsTheFramesTheGrammarAllows) {
 TEST(MsgParser, UnknownFieldIdsBecomeFieldsWithoutValue) {
   QVMsgPtr msg = QVMsg::parse(bytes({0x02, 0x0E, 0x04, 0x30, 0x01, 0x73, 0x15, 0x16, 0x03}));
   ASSERT_TRUE(msg);
-  const MsgField& field = *msg->records()[0].fields().at(0);
+  const RecordField& field = msg->records()[0].fields().at(0);
   EXPECT_EQ(field.id(), unknown_field_id);
   EXPECT_EQ(std::get<long long>(field.value()), 0);
 }
@@ -217,13 +217,13 @@ void expect_same_record(const QVMsg::Record& a, const QVMsg::Record& b) {
   EXPECT_EQ(a.kind(), b.kind());
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a.fields()[i]->id(), b.fields()[i]->id());
-    const FieldValue& va = a.fields()[i]->value();
-    const FieldValue& vb = b.fields()[i]->value();
+    EXPECT_EQ(a.fields()[i].id(), b.fields()[i].id());
+    const FieldValue& va = a.fields()[i].value();
+    const FieldValue& vb = b.fields()[i].value();
     if (std::holds_alternative<double>(va)) {
-      EXPECT_DOUBLE_EQ(std::get<double>(va), std::get<double>(vb)) << a.fields()[i]->id();
+      EXPECT_DOUBLE_EQ(std::get<double>(va), std::get<double>(vb)) << a.fields()[i].id();
     } else {
-      EXPECT_EQ(va, vb) << a.fields()[i]->id();
+      EXPECT_EQ(va, vb) << a.fields()[i].id();
     }
   }
 }

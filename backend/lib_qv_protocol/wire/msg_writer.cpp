@@ -24,7 +24,7 @@ class FrameBlock {
   // The mark, the id and the text of a field. A header field (`keep_empty`
   // false) whose text is empty (only an unknown field or an empty text
   // gives one) is left out rather than spoiling the frame.
-  void put_field(unsigned char mark, const MsgField& field, bool keep_empty) {
+  void put_field(unsigned char mark, const RecordField& field, bool keep_empty) {
     if (static_cast<std::size_t>(end() - at_) < 2 + number_text_room) flush();
     char* text = at_ + 2;
     char* text_end = field.write_text(text, static_cast<std::size_t>(end() - text));
@@ -70,8 +70,8 @@ void QVMsg::write(const QVMsg& msg, std::string& out) {
     FrameBlock block(out);
     block.put(static_cast<char>(frame_start));
     block.put(static_cast<char>(msg.type() & 0xFF));
-    for (const MsgFieldPtr& field : msg.header()) {
-      block.put_field(header_field_mark, *field, /*keep_empty=*/false);
+    for (const RecordField& field : msg.header()) {
+      block.put_field(header_field_mark, field, /*keep_empty=*/false);
     }
     for (const Record& record : msg.records()) {
       // A record needs at least one field on the wire; an empty one is left out.
@@ -81,8 +81,8 @@ void QVMsg::write(const QVMsg& msg, std::string& out) {
       }
       block.put(static_cast<char>(record_mark));
       block.put(record_kind_chars[static_cast<std::size_t>(record.kind())]);
-      for (const MsgFieldPtr& field : record) {
-        block.put_field(record_field_mark, *field, /*keep_empty=*/true);
+      for (const RecordField& field : record) {
+        block.put_field(record_field_mark, field, /*keep_empty=*/true);
       }
     }
     block.put(static_cast<char>(frame_end));

@@ -135,8 +135,8 @@ TEST(MsgWriter, FieldsAcrossBlockEndsComeOutInOrder) {
   QVDataMsg msg(true, true);
   msg.set_query_id(77);
   std::string expected = bytes({0x02, MT_DATA_ONLY});
-  for (const MsgFieldPtr& field : msg.header()) {
-    expected += bytes({0x05, static_cast<unsigned>(field->id())}) + field->to_text();
+  for (const RecordField& field : msg.header()) {
+    expected += bytes({0x05, static_cast<unsigned>(field.id())}) + field.to_text();
   }
   for (int i = 0; i < 120; ++i) {
     // Texts of 0 to a few thousand bytes, each byte escaped in some.
@@ -145,8 +145,8 @@ TEST(MsgWriter, FieldsAcrossBlockEndsComeOutInOrder) {
     QVMsg::Record& record = msg.add_record(i % 3);
     record.add(42, static_cast<long long>(i) - 60).add(31, text).add(18, std::string("20240601093005"));
     expected += bytes({0x04, static_cast<unsigned>('0' + i % 3)});
-    for (const MsgFieldPtr& field : record) {
-      expected += bytes({0x01, static_cast<unsigned>(field->id())}) + field->to_text();
+    for (const RecordField& field : record) {
+      expected += bytes({0x01, static_cast<unsigned>(field.id())}) + field.to_text();
     }
   }
   expected += bytes({0x03});

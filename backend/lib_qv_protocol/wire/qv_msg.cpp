@@ -12,32 +12,29 @@ QVMsg::Record::FieldNotFound::FieldNotFound(int id)
 
 QVMsg::Record::const_iterator QVMsg::Record::find(int id) const noexcept {
   return std::find_if(fields_.begin(), fields_.end(),
-                      [id](const MsgFieldPtr& field) { return field->id() == id; });
+                      [id](const RecordField& field) { return field.id() == id; });
 }
 
 QVMsg::Record::iterator QVMsg::Record::find(int id) noexcept {
   return std::find_if(fields_.begin(), fields_.end(),
-                      [id](const MsgFieldPtr& field) { return field->id() == id; });
+                      [id](const RecordField& field) { return field.id() == id; });
 }
 
 const FieldValue& QVMsg::Record::get(int id) const {
   auto it = find(id);
   if (it == fields_.end()) throw FieldNotFound(id);
-  return (*it)->value();
+  return it->value();
 }
 
 QVMsg::Record& QVMsg::Record::add(int id, FieldValue value) {
-  MsgFieldPtr field = MsgFieldFactory::instance().create(id);
-  field->set_value(std::move(value));
-  fields_.push_back(std::move(field));
+  fields_.emplace_back(MsgFieldFactory::instance().wire(id), std::move(value));
   return *this;
 }
 
 QVMsg::Record& QVMsg::Record::set(int id, FieldValue value) {
   auto it = find(id);
   if (it == fields_.end()) return add(id, std::move(value));
-  if ((*it)->is_shared()) *it = (*it)->clone();
-  (*it)->set_value(std::move(value));
+  it->set_value(std::move(value));
   return *this;
 }
 

@@ -3,7 +3,6 @@
 // The class of a message follows its type byte, so services dispatch on it
 // with the acyclic visitor (visitor.h).
 
-#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +13,7 @@
 #include "lib_qv_protocol/wire/field_storage.h"
 #include "lib_qv_protocol/wire/field_value.h"
 #include "lib_qv_protocol/wire/msg_field.h"
+#include "lib_qv_protocol/wire/record_list.h"
 #include "lib_qv_protocol/wire/visitor.h"
 
 namespace qv {
@@ -46,7 +46,7 @@ class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
 
   // One record: an ordered list of fields and a kind (0 new, 1 partial
   // update, 2 removal). The same id may occur more than once; lookups take
-  // the first.
+  // the first. The fields hold their values in the record's one block.
   class Record {
    public:
     class FieldNotFound : public ProtocolError {
@@ -58,7 +58,7 @@ class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
       int id_;
     };
 
-    using Fields = std::vector<MsgFieldPtr, wire_detail::BlockAllocator<MsgFieldPtr>>;
+    using Fields = std::vector<RecordField, wire_detail::BlockAllocator<RecordField>>;
     using iterator = Fields::iterator;
     using const_iterator = Fields::const_iterator;
 
@@ -84,13 +84,12 @@ class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
     // The first such field's value; FieldNotFound when there is none.
     const FieldValue& get(int id) const;
 
-    // A new field for the id from the field factory, holding `value`, appended.
+    // A new field of the id's wire class in the field factory (id 255 for
+    // an id it does not know), holding `value`, appended.
     Record& add(int id, FieldValue value);
-    // Sets the first field with the id, or adds one when there is none. A
-    // field shared with another record or message is replaced by a copy
-    // first, so the other holders keep their value.
+    // Sets the first field with the id, or adds one when there is none.
     Record& set(int id, FieldValue value);
-    void push_back(MsgFieldPtr field) { fields_.push_back(std::move(field)); }
+    void push_back(RecordField field) { fields_.push_back(std::move(field)); }
 
     // Exchanges fields and kind.
     void swap(Record& other) noexcept;
@@ -100,11 +99,10 @@ class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
     int kind_ = 0;
   };
 
-  using Records = std::deque<Record, wire_detail::BlockAllocator<Record>>;
+  using Records = wire_detail::RecordList<Record>;
 
   QVMsg() = default;
-  // A copy shares the field objects; setters of either side copy a shared
-  // field before changing it.
+  // A copy holds fields of its own.
   QVMsg(const QVMsg&) = default;
   QVMsg& operator=(const QVMsg&) = default;
   ~QVMsg() override = default;

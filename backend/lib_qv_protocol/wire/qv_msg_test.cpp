@@ -16,7 +16,7 @@ TEST(QVMsgRecord, FindsGetsAndSetsTheFirstFieldOfAnId) {
   record.set(41, 3.5);
   EXPECT_EQ(record.size(), 3u);
   EXPECT_EQ(std::get<double>(record.get(41)), 3.5);
-  EXPECT_EQ(std::get<double>(record.fields()[2]->value()), 2.5);
+  EXPECT_EQ(std::get<double>(record.fields()[2].value()), 2.5);
   record.set(42, 7LL);
   EXPECT_EQ(record.size(), 4u);
   EXPECT_EQ(record.find(43), record.end());
@@ -52,7 +52,7 @@ TEST(QVMsgHeader, MissingOrMistypedFieldsRaise) {
   QVDataMsg msg(true, true);
   EXPECT_THROW(msg.get_query_id(), QVMsg::Record::FieldNotFound);
   msg.header().add(201, 5LL);
-  msg.header().fields()[0]->set_value(std::string("5"));
+  msg.header().fields()[0].set_value(std::string("5"));
   EXPECT_THROW(msg.get_query_id(), std::bad_variant_access);
 }
 

@@ -32,7 +32,7 @@ class ColumnDecimator {
       column_ = column;
       count_ = 1;
       run_[0] = low_ = high_ = last_ = sample;
-      lowY_ = highY_ = yOf_(value);
+      firstY_ = lowY_ = highY_ = yOf_(value);
       return;
     }
     if (count_ < kWhole) run_[count_] = sample;
@@ -84,17 +84,27 @@ class ColumnDecimator {
   template <class Keep>
   void Finish(Keep&& keep) {
     if (count_ == 0) return;
-    const auto give = [&](const Sample& s) { keep(PointF{xOf_(s.index), yOf_(s.value)}, s.index); };
+    // The ys worked out already are used again: y is a function of the
+    // value alone.
+    const auto give = [&](const Sample& s, float y) { keep(PointF{xOf_(s.index), y}, s.index); };
+    const auto yOf = [&](const Sample& s) {
+      return s.index == run_[0].index ? firstY_
+             : s.index == low_.index  ? lowY_
+             : s.index == high_.index ? highY_
+                                      : yOf_(s.value);
+    };
     if (count_ <= kWhole) {
-      for (std::size_t k = 0; k < count_; ++k) give(run_[k]);
+      for (std::size_t k = 0; k < count_; ++k) give(run_[k], yOf(run_[k]));
     } else {
       const Sample& first = run_[0];
-      const Sample& a = low_.index < high_.index ? low_ : high_;
-      const Sample& b = low_.index < high_.index ? high_ : low_;
-      give(first);
-      if (a.index != first.index && a.index != last_.index) give(a);
-      if (b.index != first.index && b.index != a.index && b.index != last_.index) give(b);
-      give(last_);
+      const bool lowFirst = low_.index < high_.index;
+      const Sample& a = lowFirst ? low_ : high_;
+      const Sample& b = lowFirst ? high_ : low_;
+      give(first, firstY_);
+      if (a.index != first.index && a.index != last_.index) give(a, lowFirst ? lowY_ : highY_);
+      if (b.index != first.index && b.index != a.index && b.index != last_.index)
+        give(b, lowFirst ? highY_ : lowY_);
+      give(last_, yOf(last_));
     }
     count_ = 0;
   }
@@ -147,5 +157,5 @@ class ColumnDecimator {
   std::size_t count_ = 0;
   Sample run_[kWhole];
   Sample low_, high_, last_;
-  float lowY_ = 0, highY_ = 0;
+  float firstY_ = 0, lowY_ = 0, highY_ = 0;
 };

@@ -162,6 +162,45 @@ std::vector<CaptionEntry> caption_entries(const FormulaPanel& pane, int bar, int
   return entries;
 }
 
+std::vector<PlacedCaptionText> place_caption_texts(
+    const std::vector<CaptionEntry>& entries, const RectF& caption, const RectF& plot, bool wrap,
+    const std::function<SizeF(const std::string&)>& measure) {
+  std::vector<PlacedCaptionText> placed;
+  float x = caption.X, y = caption.Y;
+  auto place = [&](std::string text, ArgbColor color) {
+    SizeF size = measure(text);
+    if (wrap && x + size.Width > plot.GetRight() && x != plot.X) {
+      x = plot.X;
+      y += size.Height;
+      // A word's blank has nothing before it at a line's start.
+      if (const std::size_t word = text.find_first_not_of(' '); word != 0 && word != std::string::npos) {
+        text.erase(0, word);
+        size.Width = measure(text).Width;
+      }
+    }
+    placed.push_back({text, {x, y}, size.Width, color});
+    x += size.Width;
+  };
+  for (const CaptionEntry& e : entries) {
+    if (!e.text.empty()) {
+      const float whole = measure(e.text).Width;
+      if (!wrap || whole <= plot.GetRight() - plot.X) {
+        place(e.text, e.color);
+      } else {
+        // Word by word, each word with the blank before it.
+        for (std::size_t start = 0; start < e.text.size();) {
+          std::size_t end = e.text.find(' ', e.text.find_first_not_of(' ', start));
+          if (end == std::string::npos) end = e.text.size();
+          place(e.text.substr(start, end - start), e.color);
+          start = end;
+        }
+      }
+    }
+    x += e.gapAfter;
+  }
+  return placed;
+}
+
 void FormulaPanel::Draw(PanePainter& painter) {
   DrawCloseBox(painter);
   const RectF& plot = GetPlotRect();
@@ -197,19 +236,11 @@ void FormulaPanel::DrawOverlay(PanePainter& painter, PointF mouse, PointF snappe
   // The caption line, wrapped within the plot when the theme asks for it.
   captionItems_.clear();
   const RectF& caption = GetCaptionRect();
-  float x = caption.X, y = caption.Y;
-  for (const CaptionEntry& e : caption_entries(*this, bar, market, &captionItems_)) {
-    if (!e.text.empty()) {
-      const SizeF size = painter.MeasureText(e.text);
-      if (theme.TrucLableValue && x + size.Width > plot.GetRight() && x != plot.X) {
-        x = plot.X;
-        y += size.Height;
-      }
-      painter.DrawText(e.text, {x, y}, e.color);
-      x += size.Width;
-    }
-    x += e.gapAfter;
-  }
+  for (const PlacedCaptionText& text :
+       place_caption_texts(caption_entries(*this, bar, market, &captionItems_), caption, plot,
+                           theme.TrucLableValue != 0,
+                           [&painter](const std::string& t) { return painter.MeasureText(t); }))
+    painter.DrawText(text.text, text.at, text.color);
 
   // Marks on the outputs at the crosshair bar, pointing at the value axis.
   if (bar >= 0) {

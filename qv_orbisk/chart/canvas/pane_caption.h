@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,20 @@ std::string format_price(const std::string& format, double value);
 // stand for when `items` is given.
 std::vector<CaptionEntry> caption_entries(const FormulaPanel& pane, int bar, int market,
                                           std::deque<CaptionItem>* items = nullptr);
+
+// A caption text at its place on the pane.
+struct PlacedCaptionText {
+  std::string text;
+  PointF at;
+  float width = 0;
+  ArgbColor color = kNoArgbColor;
+};
+
+// Where the entries' texts go, from the caption area's top left, one after
+// the other. With `wrap` a text that would pass the plot's right edge starts
+// a new line at the plot's left edge; one wider than the whole line (the
+// price entry of a narrow pane) goes on there word by word, so that its end
+// reads too. Without `wrap` the texts run on past the edge.
+std::vector<PlacedCaptionText> place_caption_texts(
+    const std::vector<CaptionEntry>& entries, const RectF& caption, const RectF& plot, bool wrap,
+    const std::function<SizeF(const std::string&)>& measure);

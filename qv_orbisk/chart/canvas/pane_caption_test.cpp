@@ -146,6 +146,57 @@ TEST_F(PaneCaptionTest, LongCaptionsWrapOnlyWhenTheThemeSaysSo) {
   qv::testing::gui::SaveImage(wrapped.Image(), "pane_caption_wrapped");
 }
 
+// Where the texts go, in a font of 7 pixels a character and 10 a line, on a
+// plot 140 pixels wide: whole entries wrap before the edge, and an entry
+// wider than a whole line goes on word by word, so that its end reads (the
+// price entry of a narrow pane ended at "%Chg:0.").
+TEST(PaneCaptionPlaceTest, EveryTextEndsWithinThePlotWhenTheThemeWraps) {
+  const auto measure = [](const std::string& text) {
+    return SizeF{7.0f * static_cast<float>(text.size()), 10.0f};
+  };
+  const RectF plot{0, 0, 140, 100};
+  const std::string price = "K [1DAY] [O:11.000 H:13.000 L:10.750 C:12.500 Chg:1.500 %Chg:13.64]";
+  const std::vector<CaptionEntry> entries = {
+      {price, 1, false, 7}, {"MA(13)", 2, true, 2}, {"M1 : 7.000", 3, false, 7}};
+  struct Case {
+    const char* what;
+    bool wrap;
+    std::vector<std::pair<std::string, PointF>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"wrapped",
+       true,
+       {{"K", {0, 0}},
+        {" [1DAY]", {7, 0}},
+        {" [O:11.000", {56, 0}},
+        {"H:13.000", {0, 10}},
+        {" L:10.750", {56, 10}},
+        {"C:12.500", {0, 20}},
+        {" Chg:1.500", {56, 20}},
+        {"%Chg:13.64]", {0, 30}},
+        {"MA(13)", {84, 30}},
+        {"M1 : 7.000", {0, 40}}}},
+      {"not wrapped: one line past the edge",
+       false,
+       {{price, {0, 0}}, {"MA(13)", {476, 0}}, {"M1 : 7.000", {520, 0}}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, PointF>> placed;
+    for (const PlacedCaptionText& t : place_caption_texts(entries, plot, plot, c.wrap, measure)) {
+      placed.emplace_back(t.text, t.at);
+      if (c.wrap) {
+        EXPECT_LE(t.at.X + t.width, plot.GetRight()) << t.text;
+      }
+    }
+    ASSERT_EQ(placed.size(), c.expected.size()) << c.what;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      EXPECT_EQ(placed[i].first, c.expected[i].first) << c.what << " #" << i;
+      EXPECT_FLOAT_EQ(placed[i].second.X, c.expected[i].second.X) << c.what << " #" << i;
+      EXPECT_FLOAT_EQ(placed[i].second.Y, c.expected[i].second.Y) << c.what << " #" << i;
+    }
+  }
+}
+
 TEST_F(PaneCaptionTest, TheCloseBoxNeedsRoomAndTheFlag) {
   struct Case {
     const char* what;

@@ -561,9 +561,12 @@ bool CChartProFrame::post_install_panes() {
   optionBar_ =
       std::make_shared<COptionBarPanel>([this](kit::ShortcutBar& bar) { FillOptionBar(bar); });
   optionBar_->set_flags(kOptionBarFlags);
-  optionBar_->set_default_size({230, 400});
-  // A frame first made small keeps a bar its lists can be read in.
-  optionBar_->set_min_track_size({180, 100});
+  // A frame first made small keeps a bar its lists can be read in: the
+  // symbol list's names caption whole beside a whole 14-character index
+  // code, its vertical bar and the bar's margins (180 cut such a code to
+  // two thirds).
+  optionBar_->set_default_size({240, 400});
+  optionBar_->set_min_track_size({240, 100});
   add_panelet(optionBar_, kit::DockDirection::Left);
   optionBar_->show((features & kFeatureOptionBarShown) != 0);
   commandBars_ = std::make_unique<ChartFrameCommandBars>(*this, aui, features);

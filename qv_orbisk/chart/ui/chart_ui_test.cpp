@@ -13,6 +13,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/print.h>
@@ -25,6 +26,7 @@
 #include "kit/standard_folders.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
+#include "kit/wx/cut_texts.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/print_pages.h"
 #include "kit/wx/resource_bundle.h"
@@ -408,6 +410,34 @@ TEST_F(ChartProFrameTest, APanelsSettingsBringItsInstrumentAndBarsBack) {
   gui::SaveScreenshot(*top, "chart_frame_panel");
 }
 
+// Squeezed to its least width the option bar's symbol list still shows a
+// 14-character index code whole beside its whole names caption (at 180 px
+// the code column had 73 px for the 110 the code needs).
+TEST_F(ChartProFrameTest, TheOptionBarAtItsLeastWidthShowsALongCodeBesideTheWholeNamesCaption) {
+  CChartProFrame* frame = ShownFrameWithBars();
+  kit::ShortcutBar* bar = frame->OptionBar();
+  ASSERT_TRUE(bar);
+  auto* symbols =
+      dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem));
+  ASSERT_TRUE(symbols);
+  widget::CCounterList& list = symbols->List();
+  const std::string code = "IDX0000000A.SI";
+  list.SetChannelScope("Watchlist");
+  list.OnChannelContentsChanged({"D05.SI", code});
+  const int least = frame->OptionBarPanel()->get_min_track_size().cx;
+  bar->SetSize(least, bar->GetSize().y);
+  kit::ReportControl& grid = *list.GetReport().GetControl();
+  ASSERT_TRUE(gui::RunUntil([&] { return bar->GetSize().x == least && grid.GetSize().x < least; }));
+  gui::Flush();
+  wxClientDC dc(grid.GetBody());
+  dc.SetFont(grid.GetGridFont());
+  EXPECT_GE(grid.GetColumnScreenWidth(widget::CCounterList::kCode),
+            dc.GetTextExtent(code).x + grid.FromDIP(6))
+      << "the bar at " << least << " px, its list at " << grid.GetSize().x;
+  EXPECT_EQ(kit::DescribeCutTexts(kit::FindCutTexts(*bar)), "");
+  gui::SaveScreenshot(*top, "chart_frame_option_bar_least");
+}
+
 // The option bar docks at the frame's left with the task panels its
 // features bring, in bar order; a panel that lands later joins the frames
 // made after it.
@@ -453,6 +483,8 @@ TEST_F(ChartProFrameTest, TheOptionBarHoldsTheTaskPanelsAndTheSymbolListPicksCod
   EXPECT_EQ(bar->GetSelectedItem(), CChartProFrame::kSymbolListItem);
   DeliverBars();
   gui::Flush();
+  // At the frame's size every caption and label reads whole.
+  EXPECT_EQ(kit::DescribeCutTexts(kit::FindCutTexts(*top)), "");
   gui::SaveScreenshot(*top, "chart_frame_option_bar");
 
   // Another compare panel lands: the next frame has it as its last item.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/screen_picture.h"
 #include "kit/wx/web_view.h"
 #include "peers/web_service/web_service.h"
 #include "qv_orbisk/desktop/ui/html_ctrl.h"
@@ -71,6 +73,29 @@ class AnnouncementDlgTest : public qv::testing::TempHomeTest {
     return label.ToStdString(wxConvUTF8);
   }
   std::string Url(const std::string& path) const { return service_->BaseUrl() + path; }
+  // The manager with the program's presenter, as the start-up sets it up.
+  static std::unique_ptr<CAnnouncementManagerImpl> Manager() {
+    auto manager = std::make_unique<CAnnouncementManagerImpl>(false);
+    manager->SetPresenter(std::make_unique<AnnouncementDialogPresenter>());
+    return manager;
+  }
+  // One announcement as the server pushes it.
+  static std::deque<AnnouncementRecord> Push(std::int64_t id, const std::string& headline,
+                                             const std::string& body) {
+    AnnouncementRecord record(id, 11);
+    record.headline = headline;
+    record.body = body;
+    return {record};
+  }
+  // The dialog the manager popped up for the push (the newest one).
+  static AnnouncementDlg* PoppedUp(CAnnouncementManagerImpl& manager,
+                                   std::deque<AnnouncementRecord>& push) {
+    manager.on_records(push.begin(), push.end(), 0);
+    AnnouncementDlg* shown = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<AnnouncementDlg*>(window)) shown = dialog;
+    return shown;
+  }
 
   qv::testing::MemorySettings settings_;
   std::unique_ptr<peers::WebService> service_;
@@ -153,8 +178,8 @@ TEST_F(AnnouncementDlgTest, AWebAddressShowsItsPageInAPageViewOfSevenFiftyByFive
   wxWindow* page = dialog->View()->Window();
   EXPECT_EQ(page->GetId(), wxID_STATIC);
   EXPECT_EQ(dynamic_cast<wxStaticText*>(dialog->FindWindow(wxID_STATIC)), nullptr);
-  ASSERT_TRUE(gui::RunUntil([&] { return dialog->View()->View().PageTitle() == "Trading notice"; },
-                            20s));
+  ASSERT_TRUE(
+      gui::RunUntil([&] { return dialog->View()->View().PageTitle() == "Trading notice"; }, 20s));
   // The page fills the dialog above OK, also after a resize; no login went to the service.
   for (const wxSize size : {wxSize(), wxSize(900, 600)}) {
     if (size != wxSize()) dialog->SetSize(size);
@@ -168,22 +193,16 @@ TEST_F(AnnouncementDlgTest, AWebAddressShowsItsPageInAPageViewOfSevenFiftyByFive
   dialog->SetSize(wxSize(AnnouncementDlg::kWebWidth, AnnouncementDlg::kWebHeight));
   dialog->Centre();
   gui::Flush();
-  ASSERT_TRUE(gui::RunUntil([&] { return dialog->View()->View().PageTitle() == "Trading notice"; }));
+  ASSERT_TRUE(
+      gui::RunUntil([&] { return dialog->View()->View().PageTitle() == "Trading notice"; }));
   EXPECT_FALSE(gui::SaveScreenshot(*dialog, "announcement_dialog").empty());
 }
 
 TEST_F(AnnouncementDlgTest, TheManagerPopsTheDialogUpAndDropsItOnRemoval) {
-  CAnnouncementManagerImpl manager(false);
-  manager.SetPresenter(std::make_unique<AnnouncementDialogPresenter>());
-  AnnouncementRecord record(7, 11);
-  record.headline = "Index rebalancing";
-  record.body = "The index is rebalanced after Friday's close.";
-  std::deque<AnnouncementRecord> batch{record};
-  manager.on_records(batch.begin(), batch.end(), 0);
-  ASSERT_TRUE(manager.HasDialog(7));
-  AnnouncementDlg* shown = nullptr;
-  for (wxWindow* window : wxTopLevelWindows)
-    if (auto* dialog = dynamic_cast<AnnouncementDlg*>(window)) shown = dialog;
+  const auto manager = Manager();
+  auto batch = Push(7, "Index rebalancing", "The index is rebalanced after Friday's close.");
+  AnnouncementDlg* shown = PoppedUp(*manager, batch);
+  ASSERT_TRUE(manager->HasDialog(7));
   ASSERT_NE(shown, nullptr);
   wxWeakRef<AnnouncementDlg> watch(shown);
   EXPECT_TRUE(gui::RunUntil([&] { return watch && watch->IsShownOnScreen(); }));
@@ -194,8 +213,34 @@ TEST_F(AnnouncementDlgTest, TheManagerPopsTheDialogUpAndDropsItOnRemoval) {
   gui::Flush();
   ASSERT_TRUE(watch);
   EXPECT_FALSE(watch->IsShown());
-  manager.on_records(batch.begin(), batch.end(), 2);
-  EXPECT_FALSE(manager.HasDialog(7));
+  manager->on_records(batch.begin(), batch.end(), 2);
+  EXPECT_FALSE(manager->HasDialog(7));
+  EXPECT_TRUE(gui::RunUntil([&] { return !watch; }));
+}
+
+// The pop-up as the start-up shows it (through the manager, without taking
+// the keyboard), under a window manager as a user's desktop has one: its
+// client area is painted on the screen without anything raising, refreshing
+// or resizing it.
+TEST_F(AnnouncementDlgTest, ThePopUpShownByTheManagerPaintsUnderAWindowManager) {
+  if (!gui::UnderAWindowManager()) GTEST_SKIP() << "no window manager on this display";
+  // The main frame stands, as at the start-up.
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Main", wxDefaultPosition, wxSize(900, 600));
+  const std::unique_ptr<wxFrame, void (*)(wxFrame*)> closes(frame,
+                                                            [](wxFrame* f) { f->Destroy(); });
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  const auto manager = Manager();
+  auto push = Push(8, "Demo market: trading hours over the holidays",
+                   "The market closes at 12:30 on the eves of Christmas and New Year.");
+  AnnouncementDlg* shown = PoppedUp(*manager, push);
+  ASSERT_NE(shown, nullptr);
+  wxWeakRef<AnnouncementDlg> watch(shown);
+  // Once the window manager has mapped it: the dialog's face, its text and
+  // its button, as the screen shows them.
+  EXPECT_TRUE(gui::RunUntil(
+      [&] { return watch && !kit::ShowsOnlyBlack(kit::ReadClientArea(*watch)); }, 5s));
+  gui::SaveImage(kit::ReadScreenArea(watch->GetScreenRect()), "announcement_dialog_popped_up");
+  manager->on_records(push.begin(), push.end(), 2);
   EXPECT_TRUE(gui::RunUntil([&] { return !watch; }));
 }
 

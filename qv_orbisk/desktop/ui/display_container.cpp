@@ -158,6 +158,7 @@ void CDisplayUnit::StartPictureFetch() {
 
 void CDisplayUnit::AttachCode(const std::string& code) {
   DisplayUnitBase::AttachCode(code);
+  texts_stale_ = true;
   if (!code.empty()) attach_code(code);
 }
 
@@ -220,11 +221,23 @@ void CDisplayUnit::on_records(const_iterator first, const_iterator last, int kin
 }
 
 void CDisplayUnit::SetQuote(const std::string& short_name, double price, double change) {
-  if (short_name == short_name_ && price == price_ && change == change_) return;
+  if (quoted_ && short_name == short_name_ && price == price_ && change == change_) return;
+  quoted_ = true;
   short_name_ = short_name;
   price_ = price;
   change_ = change;
   texts_stale_ = true;
+}
+
+std::string CDisplayUnit::ShownName() const {
+  if (!short_name_.empty() || GetCode().empty()) return short_name_;
+  const std::string& cached =
+      CDataMediator::instance().instrument_engine().find_instrument(GetCode()).short_name;
+  return cached.empty() ? GetCode() : cached;
+}
+
+std::string CDisplayUnit::ShownPrice() const {
+  return quoted_ ? format_number(price_, 3) : std::string("-");
 }
 
 void CDisplayUnit::UpdateTexts(kit::Canvas& canvas) {
@@ -236,8 +249,9 @@ void CDisplayUnit::UpdateTexts(kit::Canvas& canvas) {
     text_size_ = canvas.TextExtent(GetText());
     return;
   }
-  name_size_ = canvas.TextExtent(short_name_);
-  price_text_ = format_number(price_, 3);
+  name_text_ = ShownName();
+  name_size_ = canvas.TextExtent(name_text_);
+  price_text_ = ShownPrice();
   change_text_ = std::fabs(change_) < 1e-8 ? std::string() : format_signed_number(change_, 3);
   // The underline adds no width: the price measures as it does plain.
   price_size_ = canvas.TextExtent(price_text_);
@@ -288,7 +302,7 @@ int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
   canvas.SetFont(font_, text);
   const int y = (h - name_size_.y) / 2;
   int x = rect.left + spacing_;
-  canvas.Text(short_name_, x, y);
+  canvas.Text(name_text_, x, y);
   x += name_size_.x + spacing_;
   const int mode = GetDisplayMode();
   if (mode == kDisplayPrice || mode == kDisplayChart) {

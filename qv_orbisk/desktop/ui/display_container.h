@@ -57,6 +57,10 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   // What a record would set (tests and the fundamentals).
   void SetQuote(const std::string& short_name, double price, double change);
   const std::string& short_name() const { return short_name_; }
+  // What the unit reads: its name (the cached instrument's, else its code,
+  // until a record names it) and its price ("-" until a record prices it).
+  std::string ShownName() const;
+  std::string ShownPrice() const;
   double price() const { return price_; }
 
   // Draws at the unit's rectangle; the width it used becomes the unit's.
@@ -106,7 +110,9 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   std::string short_name_;
   double price_ = 0;
   double change_ = 0;
+  bool quoted_ = false;
   bool texts_stale_ = true;
+  std::string name_text_;
   std::string price_text_;
   std::string change_text_;
   wxSize name_size_, price_size_, change_size_, text_size_;

@@ -149,6 +149,28 @@ TEST_F(DisplayStripTest, APriceUnitShowsItsChangeWithAnArrowInTheThemesPriceColo
   EXPECT_EQ(CDisplayUnit::PriceNavText(1234.5, 0.5), "Price/NAV:2,469.000");
 }
 
+// Until its first record a price unit names its instrument and shows no
+// price: a channel's strip read as a run of "0.000" without names until the
+// list's rows were priced. A record of price 0 is a price like any other.
+TEST_F(DisplayStripTest, APriceUnitNamesItsCodeAndShowsADashUntilARecordPricesIt) {
+  CDisplayContainer* strip = Strip(&Plain);
+  auto unit = std::static_pointer_cast<CDisplayUnit>(
+      strip->tape().AddUnit({kDisplayPrice, "ZZ99.SI", kUnitInstrument, {}}));
+  const auto reads = [&] {
+    kit::OffscreenImage image(wxSize(400, 20), *wxWHITE);
+    image.Draw([&](kit::Canvas& canvas) { unit->Draw(canvas); });
+    return unit->ShownName() + " " + unit->ShownPrice();
+  };
+  EXPECT_EQ(reads(), "ZZ99.SI -");
+  const int unpriced = unit->GetWidth();
+  EXPECT_GT(unpriced, 50) << "the code is drawn";
+  unit->SetQuote("", 0, 0);
+  EXPECT_EQ(reads(), "ZZ99.SI 0.000");
+  unit->SetQuote("ZED CO", 1.25, 0);
+  EXPECT_EQ(reads(), "ZED CO 1.250");
+  EXPECT_GT(unit->GetWidth(), unpriced);
+}
+
 TEST_F(DisplayStripTest, TheStripScrollsOnItsTimerAndAClickOpensTheAnnouncement) {
   CAnnouncementManagerImpl manager(false);
   std::vector<std::int64_t> opened;

@@ -241,6 +241,9 @@ TEST_F(MarketSummaryServerTest, TheBarShowsTheServersFiguresAndFollowsTheIndexOp
   EXPECT_EQ(bar->label(B::kLosers).value_text, "2");
   EXPECT_EQ(bar->label(B::kUnchanged).value_text, "3");
   EXPECT_DOUBLE_EQ(bar->label(B::kChange).change_value, 32.1);
+  // The stand-in counts a subscription once it has answered it, so the
+  // figures may arrive a moment before the count.
+  ASSERT_TRUE(server_->wait_for_subscriptions(kSummaries, 1, qv::testing::kWaitLimit));
   EXPECT_EQ(server_->subscription_count(kInstruments), 1u);
   EXPECT_EQ(server_->subscription_count(kSummaries), 1u);
 

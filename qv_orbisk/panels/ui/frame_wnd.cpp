@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/wx/command_bars.h"
+#include "kit/wx/cut_texts.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
@@ -150,7 +151,7 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
   };
   // A grid of stock frames reads as the codes were given: from the top left,
   // row by row (each cell right of the one before, or first of a row below).
-  auto fault = [&frame, &typing_fault]() -> std::string {
+  auto fault = [&window, &frame, &typing_fault]() -> std::string {
     if (!typing_fault.empty()) return typing_fault;
     // The power chart frame's grids show their columns whole (the column
     // beside the chart put the time and sales' Total past its edge).
@@ -161,6 +162,9 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
             return "the grid of panel type " + std::to_string(panelet->get_type()) + " is " +
                    std::to_string(grid->GetSize().GetWidth()) + " px wide, its columns need " +
                    std::to_string(grid->GetWholeColumnsWidth()) + ": the last ones are cut";
+      // Nor does any caption or label in it read cut.
+      if (const std::vector<kit::CutText> cut = kit::FindCutTexts(window); !cut.empty())
+        return "the frame shows cut texts: " + kit::DescribeCutTexts(cut);
     }
     std::vector<std::pair<wxPoint, std::string>> cells;
     for (const PaneletPtr& panelet : frame.panelets()) {

@@ -16,6 +16,7 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/cut_texts.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/road_probe.h"
@@ -263,6 +264,7 @@ TEST_F(FrameWndTest, ThePowerChartFramesSideColumnShowsItsGridsColumnsWhole) {
           << "type " << p->get_type();
     }
     EXPECT_EQ(grids, 2);
+    EXPECT_EQ(kit::DescribeCutTexts(kit::FindCutTexts(*floating)), "");
     EXPECT_FALSE(gui::SaveScreenshot(*floating, std::string("power_chart_frame") +
                                                  (features[10] == '1' ? "_linked" : "")).empty());
     first->Destroy();

@@ -15,6 +15,7 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/canvas.h"
+#include "kit/wx/cut_texts.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/alerts/alert_manager.h"
@@ -268,6 +269,7 @@ TEST_F(PortfolioFolderViewTest, AWatchlistOpensAsALivePortfolioWithItsTotals) {
            strip->label(CPorfitLostSimpleControl::kGainLoss).change_value > 2299;
   }));
   EXPECT_EQ(Cell(*view, "D05.SI", pr::kArrow), 1);
+  EXPECT_EQ(kit::DescribeCutTexts(kit::FindCutTexts(*top)), "");
   gui::SaveScreenshot(*top, "portfolio_view_live");
 
   // A counter added on the server gets its row and its position; the totals follow.

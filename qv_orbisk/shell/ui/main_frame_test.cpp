@@ -16,6 +16,7 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/shell_open.h"
+#include "kit/wx/cut_texts.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/report_control.h"
@@ -225,6 +226,8 @@ TEST_F(MainFrameTest, ShowsMenuToolbarsStatusBarAndTheDefaultPanes) {
   gui::Flush();
   ASSERT_TRUE(gui::RunUntil([&] { return frame->market_clock()->GetText().size() == 8; }));
   gui::Flush();
+  // At its first start's size every caption and label reads whole.
+  EXPECT_EQ(kit::DescribeCutTexts(kit::FindCutTexts(*frame)), "");
   EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame").empty());
 }
 

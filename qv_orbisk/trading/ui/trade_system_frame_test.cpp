@@ -23,6 +23,7 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/cut_texts.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
@@ -417,6 +418,7 @@ TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
   top_->SendSizeEvent();
   ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsOrderListPending(); }));
   gui::Flush();
+  EXPECT_EQ(kit::DescribeCutTexts(kit::FindCutTexts(*top_)), "");
   EXPECT_FALSE(gui::SaveScreenshot(*top_, "trading_window").empty());
   Close();
   client_->Logout();

@@ -201,7 +201,7 @@ TEST_F(CounterListTest, ANarrowListWidensTheCodeColumnToItsLongestCode) {
     return Grid().GetColumnScreenWidth(CCounterList::kCode) >
            dc.GetTextExtent("WLD0009.WI").x + Grid().FromDIP(6);
   };
-  // The option bar's narrowest: both captions stay whole, and the code
+  // Narrower than the option bar gets: both captions stay whole, and the code
   // takes all the room the names' caption leaves.
   list_->SetSize(180, 320);
   ASSERT_TRUE(gui::RunUntil([&] { return Grid().GetBody()->GetClientSize().x <= 180; }));

@@ -140,6 +140,7 @@ TEST_F(MarketDepthListCtrlTest, TheLadderOpensOnTheSpread) {
   EXPECT_LE(top, 19) << "the best ask (row 19) in view";
   EXPECT_GT(top + visible, 21) << "the best bid (row 20) and one more in view";
   EXPECT_LE(std::abs((top + visible / 2) - 20), 1);
+  ExpectTextsWhole();
 
   Control().SetTopRow(0);
   Deliver(book(10.05));

@@ -42,6 +42,7 @@ TEST_F(QuoteMovementListCtrlTest, MovesReachTheGridNewestFirstAndTheThresholdIsK
   ASSERT_TRUE(qv::testing::gui::RunUntil([&] { return Control().GetRecordCount() == 3; }));
   EXPECT_EQ(Control().GetRowRecord(0)->GetCaption(Q::kType), "B");
   EXPECT_EQ(Control().GetRowRecord(1)->GetCaption(Q::kSellVol), "(+300.0) 800.0");  // market 0: one volume decimal
+  ExpectTextsWhole();
 
   // A preset checks its entry; a typed threshold the "Greater Than" one.
   list->OnCommand(CQuoteMovementListCtrl::kFirstMark + 3);

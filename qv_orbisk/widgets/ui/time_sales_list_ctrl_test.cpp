@@ -93,6 +93,7 @@ TEST_F(TimeSalesListCtrlTest, NewTradesComeOnTopWithTheirSubTradesAndTheBarsBelo
   Control().RedrawControl();
   Control().RedrawStrip();
   ASSERT_TRUE(gui::RunUntil([&] { return !Control().IsRepaintPending(); }));
+  ExpectTextsWhole();
   gui::SaveScreenshot(*frame, "time_sales_list");
   list->OnCommand(CTimeSalesListCtrl::kStatisticBar);
   EXPECT_FALSE(list->IsStatisticSubscribed());

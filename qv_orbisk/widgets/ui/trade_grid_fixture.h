@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/wx/cut_texts.h"
 #include "qv_orbisk/session/user_privileges_fixture.h"
 #include "qv_orbisk/widgets/report_items_fixture.h"
 #include "testing/gui/gui_harness.h"
@@ -49,6 +50,8 @@ class TradeGridTest : public ReportItemsTest {
   virtual void AfterAttach() {}
 
   kit::ReportControl& Control() { return *list->GetControl(); }
+  // Every caption and label in the frame reads whole at its size.
+  void ExpectTextsWhole() { EXPECT_EQ(kit::DescribeCutTexts(kit::FindCutTexts(*frame)), ""); }
 
   std::filesystem::path folder;
   wxFrame* frame = nullptr;

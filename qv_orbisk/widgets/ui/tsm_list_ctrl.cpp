@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <wx/dcclient.h>
 #include <wx/menu.h>
 
 #include "kit/prop_exchange.h"
@@ -37,6 +38,7 @@ bool CTSMListCtrl::OnInitControl() {
   // cells again for each batch would cost the grid more than the batch.
   AddSummaryRow(
       "Total", [this](std::vector<CellValue>& cells) { matrix_.SummaryValues(cells); }, 0);
+  SetPaintTickHandler([this] { WidenToTotals(); });
   return true;
 }
 
@@ -73,6 +75,25 @@ void CTSMListCtrl::attach(const std::string& code) {
 }
 
 void CTSMListCtrl::Reset() { matrix_.Reset(model_); }
+
+void CTSMListCtrl::WidenToTotals() {
+  kit::ReportControl* c = GetControl();
+  const int rows = c ? c->GetRowCount() : 0;
+  if (rows < 2 || !c->IsGroupRow(rows - 2)) return;
+  const kit::ReportRecord* total = c->GetRowRecord(rows - 1);
+  if (!total) return;
+  for (int item = 0; item < TradeMatrix::kColumnCount; ++item) {
+    const std::string text = total->GetCaption(item);
+    if (text.size() <= fitted_lengths_[static_cast<std::size_t>(item)]) continue;
+    fitted_lengths_[static_cast<std::size_t>(item)] = text.size();
+    // The text with a cell's indents on both sides, as a best fit measures.
+    wxClientDC dc(c->GetBody());
+    dc.SetFont(c->GetGridFont());
+    const int needed = c->ToDIP(dc.GetTextExtent(wxString::FromUTF8(text)).x + c->FromDIP(8));
+    const kit::ReportColumnInfo* column = c->FindColumn(item);
+    if (column && column->width < needed) c->SetColumnWidth(item, needed);
+  }
+}
 
 void CTSMListCtrl::on_records(TimeSalesMonitor::const_iterator first,
                               TimeSalesMonitor::const_iterator last, int kind) {

@@ -6,6 +6,8 @@
 // the data cache into its levels.
 #pragma once
 
+#include <array>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +63,10 @@ class CTSMListCtrl : public ReportCtrl,
 
  private:
   void SetupColumns();
+  // A column grows (never shrinks) to its figure in the "Total" row, the
+  // widest it holds, measured each time that figure gains a character: the
+  // starting widths hold a few digits, a busy day's sums more.
+  void WidenToTotals();
 
   ReportDataModel model_{TradeMatrix::kColumnCount};
   TradeMatrix matrix_;
@@ -71,6 +77,7 @@ class CTSMListCtrl : public ReportCtrl,
   std::string shown_code_;
   FileChooser file_chooser_;
   int batches_ = 0;
+  std::array<std::size_t, TradeMatrix::kColumnCount> fitted_lengths_{};
   qv2::RoadProbeRegistration probe_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 
 #include <filesystem>
@@ -72,7 +73,38 @@ TEST_F(TsmListCtrlTest, PricesRunFromTheTopWithATotalRowAndTheMarkedRowTinted) {
   list->RefreshAppearance();
   Control().RedrawControl();
   ASSERT_TRUE(gui::RunUntil([&] { return !Control().IsRepaintPending(); }));
+  ExpectTextsWhole();
   gui::SaveScreenshot(*frame, "tsm_list");
+}
+
+// A busy day's sums outgrow the starting widths: each column widens to its
+// "Total" figure, the widest it holds (the Mid column showed "2,506.3" as
+// "2,506.").
+TEST_F(TsmListCtrlTest, EveryColumnWidensToItsTotal) {
+  M::Trades day;
+  for (int type : {1, 2, 3, 4, 5, 6, 14, 9}) day.push_back(MakeTrade(1.21, 2506300, type));
+  day.push_back(MakeTrade(1.22, 100, 3));
+  Deliver(day, M::kComplete);
+  // The columns whose total reads wider than they are.
+  const auto cut = [&] {
+    Control().RedrawControl();
+    std::string columns;
+    const int rows = Control().GetRowCount();
+    const kit::ReportRecord* total = rows > 0 ? Control().GetRowRecord(rows - 1) : nullptr;
+    if (!total || total->GetCaption(M::kTotal).empty()) return std::string("no total yet");
+    wxClientDC dc(Control().GetBody());
+    dc.SetFont(Control().GetGridFont());
+    for (int item = M::kSellDown; item < M::kColumnCount; ++item) {
+      const std::string text = total->GetCaption(item);
+      if (Control().GetColumnScreenWidth(item) < dc.GetTextExtent(text).x + Control().FromDIP(4))
+        columns += " " + text + " in " + std::to_string(Control().GetColumnScreenWidth(item));
+    }
+    return columns;
+  };
+  gui::RunUntil([&] { return cut().empty(); });
+  EXPECT_EQ(cut(), "");
+  EXPECT_EQ(Control().GetRowRecord(Control().GetRowCount() - 1)->GetCaption(M::kMid),
+            "2,506,400.0");
 }
 
 TEST_F(TsmListCtrlTest, ExportReadsBackAsCsvAndTheMarkSurvivesARestart) {
