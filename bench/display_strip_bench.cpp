@@ -55,8 +55,8 @@ void BM_SixStripsATick(benchmark::State& state) {
       unit->SetQuote("CODE" + std::to_string(i), 1.0 + i * 0.25, (i % 3 - 1) * 0.005);
       if (unit_kind == qv2::kUnitInstrument) priced.push_back(unit);
     }
+    strip->tape().SetTimerControl({});  // the bench ticks the strips itself
     strip->tape().SetScrollDirection(qv2::kScrollToLeft);
-    strip->messages().KillTimer(CDisplayContainer::kScrollTimer);  // the bench ticks itself
     strips.push_back(strip);
     pictures.push_back(std::make_unique<kit::OffscreenImage>(wxSize(spec.width, 20), *wxWHITE));
   }

@@ -1467,6 +1467,74 @@ void Canvas::Picture(const wxBitmap& bitmap, int x, int y) {
   Image(bitmap, x, y);
 }
 
+void Canvas::Picture(const HeldPicture& picture, int x, int y) {
+  SendTexts();
+  if (picture.surface_) {
+    auto* cairo = static_cast<cairo_t*>(cairo_);
+    cairo_save(cairo);
+    cairo_set_source_surface(cairo, static_cast<cairo_surface_t*>(picture.surface_.get()), x, y);
+    cairo_rectangle(cairo, x, y, picture.size_.x, picture.size_.y);
+    cairo_fill(cairo);
+    cairo_restore(cairo);
+    return;
+  }
+  Picture(picture.bitmap_, x, y);
+}
+
+void HeldPicture::Draw(Canvas& target, wxSize size, const std::function<void(Canvas&)>& draw) {
+  size_ = wxSize(std::max(size.x, 1), std::max(size.y, 1));
+  surface_.reset();
+  bitmap_ = wxBitmap();
+  if (auto* on = static_cast<cairo_t*>(target.cairo_)) {
+    // A surface like the target's: on a window's paint a picture on the
+    // display server, with the target's device scale.
+    cairo_surface_t* const like = cairo_get_target(on);
+    targetKind_ = cairo_surface_get_type(like);
+    cairo_surface_t* const surface =
+        cairo_surface_create_similar(like, CAIRO_CONTENT_COLOR, size_.x, size_.y);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+      surface_.reset(surface, [](void* held) { cairo_surface_destroy(static_cast<cairo_surface_t*>(held)); });
+      cairo_t* const cairo = cairo_create(surface);
+      {
+        Canvas canvas(std::unique_ptr<wxGraphicsContext>(
+            wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo)));
+        draw(canvas);
+      }
+      cairo_destroy(cairo);
+      return;
+    }
+    cairo_surface_destroy(surface);
+  }
+  targetKind_ = -1;
+  bitmap_ = wxBitmap(size_.x, size_.y, 24);
+  wxMemoryDC dc(bitmap_);
+  Canvas canvas(dc);
+  draw(canvas);
+}
+
+bool HeldPicture::FitsTarget(const Canvas& target) const {
+  if (!IsOk()) return false;
+  auto* on = static_cast<cairo_t*>(target.cairo_);
+  return on ? surface_ && cairo_surface_get_type(cairo_get_target(on)) == targetKind_ : !surface_;
+}
+
+WindowPaint::WindowPaint(wxWindow& window) {
+#ifdef __WXGTK3__
+  if (cairo_t* const paint = window.GTKPaintContext()) {
+    std::unique_ptr<wxGraphicsContext> context(
+        wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(paint));
+    // As the paint device context sets its context up.
+    context->EnableOffset(window.GetContentScaleFactor() <= 1);
+    canvas_ = std::make_unique<Canvas>(std::move(context));
+    return;
+  }
+#endif
+  dc_ = std::make_unique<wxPaintDC>(&window);
+  canvas_ = std::make_unique<Canvas>(*dc_);
+}
+
+WindowPaint::~WindowPaint() = default;
+
 void Canvas::Image(const wxBitmap& bitmap, const wxRect& into) {
   SendTexts();
   if (!bitmap.IsOk() || into.width <= 0 || into.height <= 0) return;

@@ -45,6 +45,7 @@ bool UpdateHiddenByChildren(const wxWindow& window);
 void SkipPaintHiddenByChildren(wxEvtHandler& painter, const wxWindow& window);
 
 class Canvas;
+class HeldPicture;
 
 // The text broken into lines that fit `width` pixels in the canvas's current
 // font, at blanks where it can, inside a word where it must.
@@ -153,6 +154,8 @@ class Canvas {
   void Picture(const wxBitmap& bitmap, int x, int y);
   // The image scaled into the rectangle.
   void Image(const wxBitmap& bitmap, const wxRect& into);
+  // A held picture, unscaled, with its top-left corner at (x, y).
+  void Picture(const HeldPicture& picture, int x, int y);
 
   wxGraphicsContext& Context() {
     SendTexts();
@@ -167,6 +170,7 @@ class Canvas {
   void FillRects(const std::vector<wxRect>& rects, const wxColour& colour);
 
  private:
+  friend class HeldPicture;
   using Shape = void (wxGraphicsContext::*)(wxDouble, wxDouble, wxDouble, wxDouble);
   // The first pen (black, one pixel), no brush, no smoothing.
   void Start();
@@ -276,6 +280,46 @@ class OffscreenImage {
 
  private:
   wxBitmap bitmap_;
+};
+
+// A drawing made once and shown many times (the unit of a scrolling strip,
+// at a new place every tick), held in the form the canvas it is shown on
+// takes fastest: for a window's paint a picture on the display server,
+// which shows it without its pixels being sent again each time.
+class HeldPicture {
+ public:
+  // Draws the picture anew, `size` large, for showing on `target`: `draw`
+  // runs on a canvas over the picture, whose pixels start out black.
+  void Draw(Canvas& target, wxSize size, const std::function<void(Canvas&)>& draw);
+  // Whether it was drawn for a target of the kind `target` draws on.
+  bool FitsTarget(const Canvas& target) const;
+  bool IsOk() const { return surface_ != nullptr || bitmap_.IsOk(); }
+  wxSize Size() const { return size_; }
+
+ private:
+  friend class Canvas;
+  // The cairo surface (where the canvas draws with cairo) or the bitmap.
+  std::shared_ptr<void> surface_;
+  int targetKind_ = -1;
+  wxBitmap bitmap_;
+  wxSize size_;
+};
+
+// The canvas of a window's paint, made inside its paint handler: straight
+// on the toolkit's paint context where it has one, which spares the paint
+// device context and the font, pen and brush it sets up at every paint;
+// else on a paint device context.
+class WindowPaint {
+ public:
+  explicit WindowPaint(wxWindow& window);
+  ~WindowPaint();
+  WindowPaint(const WindowPaint&) = delete;
+  WindowPaint& operator=(const WindowPaint&) = delete;
+  Canvas& canvas() { return *canvas_; }
+
+ private:
+  std::unique_ptr<wxDC> dc_;
+  std::unique_ptr<Canvas> canvas_;
 };
 
 }  // namespace kit

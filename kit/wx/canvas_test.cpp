@@ -732,6 +732,36 @@ TEST(CanvasTest, PicturesCopyAnOffscreenImagePixelForPixel) {
   EXPECT_EQ(untouched.Pixel(3, 3), kWhite);
 }
 
+// A held picture shows what its drawing drew wherever it is put, cut at
+// the target's edge, as often as it is shown; it is made for the kind of
+// target it was drawn for, and drawn anew it shows the new drawing.
+TEST(CanvasTest, AHeldPictureShowsItsDrawingWhereverItIsPut) {
+  const auto draw = [](kit::Canvas& canvas, int x, int y, const wxColour& mark) {
+    canvas.FillRect({x, y, 20, 10}, kRed);
+    canvas.FillRect({x + 5, y + 2, 4, 4}, mark);
+  };
+  kit::HeldPicture picture;
+  EXPECT_FALSE(picture.IsOk());
+  for (const wxColour& mark : {*wxBLUE, *wxGREEN}) {
+    SCOPED_TRACE(mark.GetAsString().utf8_string());
+    kit::OffscreenImage shown({40, 30}, kWhite), drawn({40, 30}, kWhite);
+    shown.Draw([&](kit::Canvas& canvas) {
+      picture.Draw(canvas, {20, 10}, [&](kit::Canvas& on) { draw(on, 0, 0, mark); });
+      EXPECT_TRUE(picture.FitsTarget(canvas));
+      canvas.Picture(picture, 7, 9);
+      canvas.Picture(picture, 30, 25);
+    });
+    drawn.Draw([&](kit::Canvas& canvas) {
+      draw(canvas, 7, 9, mark);
+      draw(canvas, 30, 25, mark);
+    });
+    EXPECT_EQ(picture.Size(), wxSize(20, 10));
+    const wxImage a = shown.Image(), b = drawn.Image();
+    ASSERT_EQ(a.GetSize(), b.GetSize());
+    EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), 40 * 30 * 3), 0);
+  }
+}
+
 TEST(CanvasTest, RotatedTextRunsUpwardFromItsTopLeftCorner) {
   kit::FontRecord record;
   record.SetFaceName("Arial");

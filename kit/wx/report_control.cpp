@@ -280,10 +280,9 @@ class ReportControl::Body : public FitsItsScrollBars<wxWindow> {
     // only while the pointer is at the grid's edge, and a wide list's columns
     // to the right would be reached only by chance.
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-      wxPaintDC dc(this);
-      Canvas canvas(dc);
+      WindowPaint paint(*this);
       const wxRegion update = GetUpdateRegion();
-      owner_.Paint(canvas, &update);
+      owner_.Paint(paint.canvas(), &update);
     });
   }
 

@@ -1,6 +1,5 @@
 #include "qv_orbisk/desktop/ui/display_container.h"
 
-#include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -8,9 +7,13 @@
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
+#include <glib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "kit/wx/canvas.h"
 #include "kit/wx/resource_bundle.h"
@@ -103,17 +106,29 @@ CDisplayUnit::~CDisplayUnit() {
 }
 
 int CDisplayUnit::DrawPicture() {
-  const UnitRect& rect = GetRect();
   if (!picture_control_) {
     auto* control = new wxStaticBitmap(&owner_, wxID_ANY, wxBitmap(), wxPoint(0, 0),
                                        wxSize(kPictureWidth, kPictureHeight));
     picture_control_ = control;
     StartPictureFetch();
   }
-  picture_control_->Show();
-  picture_control_->SetSize(rect.left, rect.top, kPictureWidth, height());
-  picture_control_->Refresh();
   return kPictureWidth;
+}
+
+void CDisplayUnit::PlaceControls() {
+  const UnitRect& rect = GetRect();
+  if (GetKind() == kUnitPicture && picture_control_) {
+    picture_control_->Show();
+    picture_control_->SetSize(rect.left, rect.top, kPictureWidth, height());
+    picture_control_->Refresh();
+  }
+  if (GetKind() == kUnitInstrument && GetDisplayMode() == kDisplayChart && mini_chart_) {
+    auto* chart = static_cast<CQvMiniChartCtrl*>(mini_chart_.get());
+    if (!GetCode().empty() && chart->code() != GetCode()) chart->attach_code(GetCode());
+    const int side = height() - 4;
+    chart->SetSize(rect.left + chart_left_, rect.top + 1, 4 * side, side);
+    chart->Refresh(false);
+  }
 }
 
 void CDisplayUnit::StartPictureFetch() {
@@ -165,6 +180,7 @@ void CDisplayUnit::AttachCode(const std::string& code) {
 void CDisplayUnit::SetDisplayMode(int mode) {
   if (mode == GetDisplayMode()) return;
   DisplayUnitBase::SetDisplayMode(mode);
+  picture_stale_ = true;
   UpdateMiniChart();
   owner_.Refresh(true);
 }
@@ -195,11 +211,26 @@ void CDisplayUnit::SetHeight(int height) {
   underline_top_ = fonts.underline_top;
   underline_thickness_ = fonts.underline_thickness;
   texts_stale_ = true;
+  picture_stale_ = true;
 }
 
 void CDisplayUnit::SetText(const std::string& text) {
   DisplayUnitBase::SetText(text);
   texts_stale_ = true;
+  Changed();
+}
+
+void CDisplayUnit::SetTextColor(std::int64_t colour) {
+  if (colour == text_colour_) return;
+  text_colour_ = colour;
+  Changed();
+}
+
+void CDisplayUnit::Changed() {
+  picture_stale_ = true;
+  if (!IsVisible() || !owner_.IsShownOnScreen()) return;
+  const UnitRect& rect = GetRect();
+  owner_.RefreshRect(wxRect(rect.left, rect.top, rect.width(), rect.bottom - rect.top), false);
 }
 
 void CDisplayUnit::SetVisible(bool visible) {
@@ -215,18 +246,23 @@ std::uint32_t CDisplayUnit::GetTextColor() const {
 
 void CDisplayUnit::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
-  SetQuote(first->short_name, first->last_price, first->change);
-  // Drawn at the strip's next paint (the next tick while it scrolls).
-  owner_.Refresh(false);
+  // The fundamentals read the cached record, which the record may have
+  // changed beyond the quote.
+  if (!SetQuote(first->short_name, first->last_price, first->change) &&
+      GetDisplayMode() == kDisplayFundamental)
+    Changed();
 }
 
-void CDisplayUnit::SetQuote(const std::string& short_name, double price, double change) {
-  if (quoted_ && short_name == short_name_ && price == price_ && change == change_) return;
+bool CDisplayUnit::SetQuote(const std::string& short_name, double price, double change) {
+  if (quoted_ && short_name == short_name_ && price == price_ && change == change_) return false;
   quoted_ = true;
   short_name_ = short_name;
   price_ = price;
   change_ = change;
   texts_stale_ = true;
+  // Drawn at the strip's next paint (the next tick while it scrolls).
+  Changed();
+  return true;
 }
 
 std::string CDisplayUnit::ShownName() const {
@@ -259,49 +295,78 @@ void CDisplayUnit::UpdateTexts(kit::Canvas& canvas) {
 }
 
 void CDisplayUnit::Draw(kit::Canvas& canvas) {
-  int width;
-  switch (GetKind()) {
-    case kUnitText:
-      width = DrawText(canvas);
-      break;
-    case kUnitIcon:
-      width = DrawIcon(canvas);
-      break;
-    case kUnitPicture:
-      width = DrawPicture();
-      break;
-    default:
-      width = DrawInstrument(canvas);
-      break;
-  }
-  SetDrawnWidth(width);
+  const UnitRect& rect = GetRect();
+  SetDrawnWidth(DrawAt(canvas, wxPoint(rect.left, rect.top)));
+  PlaceControls();
 }
 
-int CDisplayUnit::DrawText(kit::Canvas& canvas) {
+void CDisplayUnit::Show(kit::Canvas& canvas, const wxColour& background) {
+  // A picture's place holds a child window and nothing drawn.
+  if (GetKind() == kUnitPicture) return Draw(canvas);
+  if (GetKind() == kUnitInstrument && GetDisplayMode() == kDisplayFundamental) {
+    const Instrument& cached =
+        CDataMediator::instance().instrument_engine().find_instrument(GetCode());
+    if (cached.eps != eps_ || cached.nav != nav_) picture_stale_ = true;
+  }
+  const int h = std::max(height(), 1);
+  if (picture_stale_ || background != picture_background_ || picture_.Size().y != h ||
+      !picture_.FitsTarget(canvas)) {
+    picture_stale_ = false;
+    picture_background_ = background;
+    // Drawn at the width it had; a drawing that takes another width is
+    // drawn once more on a picture of that width.
+    int width = std::max(GetWidth(), 1);
+    for (int pass = 0; pass < 2; ++pass) {
+      int drawn = 0;
+      picture_.Draw(canvas, wxSize(width, h), [&](kit::Canvas& on_picture) {
+        on_picture.FillRect(wxRect(0, 0, width, h), background);
+        drawn = DrawAt(on_picture, wxPoint(0, 0));
+      });
+      if (drawn == width || drawn <= 0) break;
+      width = drawn;
+    }
+    SetDrawnWidth(width);
+  }
   const UnitRect& rect = GetRect();
+  canvas.Picture(picture_, rect.left, rect.top);
+  PlaceControls();
+}
+
+int CDisplayUnit::DrawAt(kit::Canvas& canvas, wxPoint at) {
+  switch (GetKind()) {
+    case kUnitText:
+      return DrawText(canvas, at);
+    case kUnitIcon:
+      return DrawIcon(canvas, at);
+    case kUnitPicture:
+      return DrawPicture();
+    default:
+      return DrawInstrument(canvas, at);
+  }
+}
+
+int CDisplayUnit::DrawText(kit::Canvas& canvas, wxPoint at) {
   UpdateTexts(canvas);
   canvas.SetFont(font_, colorref_to_colour(GetTextColor()));
-  canvas.Text(GetText(), rect.left + spacing_, (height() - text_size_.y) / 2);
+  canvas.Text(GetText(), at.x + spacing_, at.y + (height() - text_size_.y) / 2);
   return 2 * spacing_ + text_size_.x;
 }
 
-int CDisplayUnit::DrawIcon(kit::Canvas& canvas) {
-  const UnitRect& rect = GetRect();
+int CDisplayUnit::DrawIcon(kit::Canvas& canvas, wxPoint at) {
   const int side = height();
-  if (IconPicture().IsOk()) canvas.Image(IconPicture(), wxRect(rect.left, rect.top, side, side));
+  if (IconPicture().IsOk()) canvas.Image(IconPicture(), wxRect(at.x, at.y, side, side));
   return side;
 }
 
-int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
-  const UnitRect& rect = GetRect();
+int CDisplayUnit::DrawInstrument(kit::Canvas& canvas, wxPoint at) {
   const int h = height();
   UpdateTexts(canvas);
   // One font for every text: the canvas keeps its measures and laid-out
   // texts from unit to unit, and only the colour changes.
   const wxColour text = colorref_to_colour(GetTextColor());
   canvas.SetFont(font_, text);
-  const int y = (h - name_size_.y) / 2;
-  int x = rect.left + spacing_;
+  const int y = at.y + (h - name_size_.y) / 2;
+  int x = at.x + spacing_;
   canvas.Text(name_text_, x, y);
   x += name_size_.x + spacing_;
   const int mode = GetDisplayMode();
@@ -315,7 +380,7 @@ int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
     wxColour colour = Theme(kThemeColorText);
     if (change_ != 0) {
       const bool up = change_ > 0;
-      const wxRect square(x, (h - s) / 2 - 1, s, s);
+      const wxRect square(x, at.y + (h - s) / 2 - 1, s, s);
       ChangeArrow(square, up ? ChangeArrow::kFilledArrowUp : ChangeArrow::kFilledArrowDown).Draw(canvas);
       x += s + spacing_ / 2;
       colour = Theme(up ? kThemeColorPriceUp : kThemeColorPriceDown);
@@ -324,12 +389,9 @@ int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
     canvas.Text(change_text_, x, y);
     x += change_size_.x + spacing_;
     if (mode == kDisplayChart && mini_chart_) {
-      auto* chart = static_cast<CQvMiniChartCtrl*>(mini_chart_.get());
-      if (!GetCode().empty() && chart->code() != GetCode()) chart->attach_code(GetCode());
-      const int side = h - 4;
-      chart->SetSize(x, rect.top + 1, 4 * side, side);
-      chart->Refresh(false);
-      x += 4 * side + spacing_;
+      // The chart is a window of its own, placed by PlaceControls.
+      chart_left_ = x - at.x;
+      x += 4 * (h - 4) + spacing_;
     }
   } else if (mode == kDisplayFundamental) {
     // The cached record is read where it stands, not copied.
@@ -350,7 +412,7 @@ int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
     canvas.Text(nav_text_, x, y);
     x += nav_size_.x + spacing_;
   }
-  return x - rect.left;
+  return x - at.x;
 }
 
 std::string CDisplayUnit::PeText(double price, double eps) {
@@ -363,28 +425,108 @@ std::string CDisplayUnit::PriceNavText(double price, double nav) {
 
 // ---- The strip window -------------------------------------------------------
 
+// The strips that scroll at one interval move on one timer: their paints
+// then fall in one frame of the program's window instead of a frame each,
+// and the program wakes once a tick for all of them. It is the main loop's
+// own timer, not the toolkit's: a toolkit timer's tick is followed by a
+// round of idle processing through every window, while a step of the tape
+// changes nothing that the idle processing shows (command states, windows
+// waiting to be shown or destroyed), and its paint follows by itself.
+class CDisplayContainer::ScrollClock {
+ public:
+  ScrollClock() = default;
+  ScrollClock(const ScrollClock&) = delete;
+  ScrollClock& operator=(const ScrollClock&) = delete;
+  ~ScrollClock() { Stop(); }
+
+  static void Join(CDisplayContainer& strip, int interval_ms) {
+    Leave(strip);
+    std::unique_ptr<ScrollClock>& clock = Clocks()[interval_ms];
+    if (!clock) clock = std::make_unique<ScrollClock>();
+    clock->strips_.push_back(&strip);
+    if (!clock->IsRunning()) clock->Start(interval_ms);
+  }
+  static void Leave(CDisplayContainer& strip) {
+    for (auto& [interval, clock] : Clocks()) {
+      auto& strips = clock->strips_;
+      const auto found = std::find(strips.begin(), strips.end(), &strip);
+      if (found == strips.end()) continue;
+      // A strip that leaves while the clock ticks is skipped, and the
+      // emptied place goes once the tick is over.
+      if (clock->ticking_)
+        *found = nullptr;
+      else
+        strips.erase(found);
+      if (std::none_of(strips.begin(), strips.end(), [](auto* s) { return s != nullptr; }))
+        clock->Stop();
+      return;
+    }
+  }
+  static bool Holds(const CDisplayContainer& strip) {
+    for (const auto& [interval, clock] : Clocks())
+      if (clock->IsRunning() && std::find(clock->strips_.begin(), clock->strips_.end(), &strip) !=
+                                    clock->strips_.end())
+        return true;
+    return false;
+  }
+
+  void Notify() {
+    ticking_ = true;
+    for (std::size_t i = 0; i < strips_.size(); ++i)
+      if (strips_[i]) strips_[i]->OnScrollTimer();
+    ticking_ = false;
+    std::erase(strips_, nullptr);
+  }
+
+ private:
+  void Start(int interval_ms) {
+    source_ = g_timeout_add(static_cast<guint>(interval_ms), &ScrollClock::Tick, this);
+  }
+  void Stop() {
+    if (source_) g_source_remove(source_);
+    source_ = 0;
+  }
+  bool IsRunning() const { return source_ != 0; }
+  static gboolean Tick(gpointer data) {
+    auto* clock = static_cast<ScrollClock*>(data);
+    clock->Notify();
+    // Stopped while it ticked: the source is gone already.
+    return clock->IsRunning() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+  guint source_ = 0;
+  static std::map<int, std::unique_ptr<ScrollClock>>& Clocks() {
+    static std::map<int, std::unique_ptr<ScrollClock>> clocks;
+    return clocks;
+  }
+  std::vector<CDisplayContainer*> strips_;
+  bool ticking_ = false;
+};
+
 CDisplayContainer::CDisplayContainer(const TapeMaker& make) {
   tape_ = make([this](int kind) { return std::make_shared<CDisplayUnit>(kind, *this); });
-  tape_->SetTimerControl([this](int interval) {
-    if (interval <= 0)
-      messages_.KillTimer(kScrollTimer);
-    else
-      messages_.SetTimer(kScrollTimer, std::chrono::milliseconds(interval));
-  });
-  messages_.OnTimer([this](unsigned id) {
-    if (id == kScrollTimer) OnScrollTimer();
-  });
+  tape_->SetTimerControl([this](int interval) { RunScrollClock(interval); });
 }
 
 CDisplayContainer::~CDisplayContainer() {
-  messages_.KillTimer(kScrollTimer);
+  ScrollClock::Leave(*this);
   tape_->SetTimerControl({});
 }
+
+void CDisplayContainer::RunScrollClock(int interval_ms) {
+  // A direction set before the window existed starts the clock at Create.
+  if (interval_ms > 0 && created_)
+    ScrollClock::Join(*this, interval_ms);
+  else
+    ScrollClock::Leave(*this);
+}
+
+bool CDisplayContainer::ScrollClockRunning() const { return ScrollClock::Holds(*this); }
 
 bool CDisplayContainer::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                const wxSize& size) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxCLIP_CHILDREN)) return false;
+  created_ = true;
   Bind(wxEVT_PAINT, &CDisplayContainer::OnPaint, this);
   Bind(wxEVT_SIZE, &CDisplayContainer::OnSize, this);
   Bind(wxEVT_LEFT_DOWN, &CDisplayContainer::OnMouse, this);
@@ -398,18 +540,27 @@ bool CDisplayContainer::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   Bind(wxEVT_CONTEXT_MENU, &CDisplayContainer::OnContextMenu, this);
   const wxSize client = GetClientSize();
   tape_->OnSize(client.x, client.y);
-  // A direction set before the window existed starts its timer now.
-  if (tape_->GetScrollDirection() != kScrollStopped)
-    messages_.SetTimer(kScrollTimer, std::chrono::milliseconds(tape_->GetScrollSpeed()));
+  if (tape_->GetScrollDirection() != kScrollStopped) RunScrollClock(tape_->GetScrollSpeed());
   return true;
 }
 
 void CDisplayContainer::Render(kit::Canvas& canvas, const wxSize& size) {
   tape_->LayoutUnits();
-  canvas.FillRect(wxRect(size), Theme(kThemeColorBackground));
+  // The units' pictures hold the theme's colours they were drawn in.
+  const std::uint32_t text = get_theme_color(kThemeColorText);
+  const std::uint32_t up = get_theme_color(kThemeColorPriceUp);
+  const std::uint32_t down = get_theme_color(kThemeColorPriceDown);
+  if (text != drawn_text_ || up != drawn_up_ || down != drawn_down_) {
+    drawn_text_ = text;
+    drawn_up_ = up;
+    drawn_down_ = down;
+    for (const DisplayTape::UnitPtr& unit : tape_->units()) static_cast<CDisplayUnit&>(*unit).Restyle();
+  }
+  const wxColour background = Theme(kThemeColorBackground);
+  canvas.FillRect(wxRect(size), background);
   for (const DisplayTape::UnitPtr& unit : tape_->units()) {
     if (!unit->IsVisible()) continue;
-    static_cast<CDisplayUnit&>(*unit).Draw(canvas);
+    static_cast<CDisplayUnit&>(*unit).Show(canvas, background);
   }
   const wxColour bar = wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER);
   tape_->ForEachSeparator(
@@ -417,9 +568,8 @@ void CDisplayContainer::Render(kit::Canvas& canvas, const wxSize& size) {
 }
 
 void CDisplayContainer::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  kit::Canvas canvas(dc);
-  Render(canvas, GetClientSize());
+  kit::WindowPaint paint(*this);
+  Render(paint.canvas(), GetClientSize());
 }
 
 void CDisplayContainer::OnSize(wxSizeEvent& event) {

@@ -1,10 +1,11 @@
 // The display strips' windows: a strip (CDisplayContainer) scrolls its tape
-// (qv_orbisk/desktop/display_strip.h) on timer 292, paints it buffered
-// without erasing, and passes the mouse to it; its units (CDisplayUnit) draw
+// (qv_orbisk/desktop/display_strip.h) on its scroll clock, paints it
+// buffered without erasing, and passes the mouse to it; its units (CDisplayUnit) draw
 // an instrument's price or fundamentals, a headline, the program's icon or a
 // picture's place. User-interface thread only.
 #pragma once
 
+#include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/weakref.h>
 #include <wx/control.h>
@@ -15,17 +16,14 @@
 #include <memory>
 #include <string>
 
+#include "kit/wx/canvas.h"
 #include "kit/wx/default_attributes.h"
-#include "kit/wx/window_messages.h"
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
 #include "qv_orbisk/desktop/display_strip.h"
 
 class wxMenu;
 
-namespace kit {
-class Canvas;
-}
 
 namespace qv2 {
 
@@ -47,15 +45,16 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   void SetVisible(bool visible) override;
 
   // 0x00BBGGRR, or -1 for the theme's text colour.
-  void SetTextColor(std::int64_t colour) { text_colour_ = colour; }
+  void SetTextColor(std::int64_t colour);
   std::uint32_t GetTextColor() const;
   const wxFont& font() const { return font_; }
 
   // One record of the code (new, updated or a complete set) keeps its name,
   // price and change; the strip shows them at its next paint.
   void on_records(const_iterator first, const_iterator last, int kind) override;
-  // What a record would set (tests and the fundamentals).
-  void SetQuote(const std::string& short_name, double price, double change);
+  // What a record would set (tests and the fundamentals); false when it
+  // changed nothing.
+  bool SetQuote(const std::string& short_name, double price, double change);
   const std::string& short_name() const { return short_name_; }
   // What the unit reads: its name (the cached instrument's, else its code,
   // until a record names it) and its price ("-" until a record prices it).
@@ -65,6 +64,15 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
 
   // Draws at the unit's rectangle; the width it used becomes the unit's.
   void Draw(kit::Canvas& canvas);
+  // Shows the unit at its rectangle as Draw draws it over `background`,
+  // from a picture of the unit that is drawn again only after what it
+  // shows changed: a scrolling strip shows its units at a new place every
+  // tick while few of them change.
+  void Show(kit::Canvas& canvas, const wxColour& background);
+  // Whether the next Show draws the unit again.
+  bool picture_stale() const { return picture_stale_; }
+  // The theme's colours changed: the next Show draws the unit again.
+  void Restyle() { picture_stale_ = true; }
 
   // The fundamentals' texts: "PE:" with price / EPS when both are above 0,
   // "Price/NAV:" with price / NAV when NAV is not 0 and the price above 0,
@@ -94,9 +102,19 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   // The mini chart exists exactly in the "Chart" mode, shown while the unit is.
   void UpdateMiniChart();
 
-  int DrawInstrument(kit::Canvas& canvas);
-  int DrawText(kit::Canvas& canvas);
-  int DrawIcon(kit::Canvas& canvas);
+  // Draws what the unit shows with its top-left corner at `at` and
+  // returns the width it used; the child windows are placed apart
+  // (PlaceControls), at the unit's rectangle in the strip.
+  int DrawAt(kit::Canvas& canvas, wxPoint at);
+  int DrawInstrument(kit::Canvas& canvas, wxPoint at);
+  int DrawText(kit::Canvas& canvas, wxPoint at);
+  int DrawIcon(kit::Canvas& canvas, wxPoint at);
+  // The picture place and the mini chart at the unit's rectangle.
+  void PlaceControls();
+  // What the unit shows changed: its picture is drawn again, and a unit in
+  // view asks its strip to paint its own area (a scrolling strip paints
+  // all of it at its next tick anyway).
+  void Changed();
   // The texts a draw shows and their sizes, formatted and measured again
   // only after the figures, the text or the font changed: a strip paints
   // every unit each tick while few of them change.
@@ -128,6 +146,12 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   int underline_thickness_ = 1;
   std::int64_t text_colour_ = -1;
   int spacing_;
+  // Where the mini chart starts right of the unit's left edge.
+  int chart_left_ = 0;
+  // What Show shows: the unit drawn over the background it was drawn on.
+  kit::HeldPicture picture_;
+  wxColour picture_background_;
+  bool picture_stale_ = true;
   wxWeakRef<wxWindow> picture_control_;
   wxWeakRef<wxWindow> mini_chart_;
   std::unique_ptr<PictureFetch> fetch_;
@@ -138,8 +162,6 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
 
 class CDisplayContainer : public kit::CachedDefaultAttributes<wxControl> {
  public:
-  static constexpr unsigned kScrollTimer = 292;
-
   // The tape (a plain strip, a channel or an announcement strip) is made by
   // `make` with the unit maker of this window.
   using TapeMaker = std::function<std::unique_ptr<DisplayTape>(DisplayTape::UnitMaker)>;
@@ -153,21 +175,30 @@ class CDisplayContainer : public kit::CachedDefaultAttributes<wxControl> {
   T* tape_as() {
     return dynamic_cast<T*>(tape_.get());
   }
-  kit::WindowMessageMap& messages() { return messages_; }
   // Paints into the canvas as the window paints (pictures, tests).
   void Render(kit::Canvas& canvas, const wxSize& size);
 
+  // Whether the strip moves on its scroll clock: exactly while it scrolls
+  // (and its window exists). The strips that scroll at one speed share one
+  // clock, so that they move together and paint in one frame.
+  bool ScrollClockRunning() const;
+
  private:
+  class ScrollClock;
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnMouse(wxMouseEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
   void OnScrollTimer();
+  // Joins the clock of the interval, or with 0 leaves its clock.
+  void RunScrollClock(int interval_ms);
 
   std::unique_ptr<DisplayTape> tape_;
-  kit::WindowMessageMap messages_{*this};
+  bool created_ = false;
   // The pointer came over the strip and has not been seen to leave it.
   bool pointer_over_ = false;
+  // The theme's colours the units' pictures were drawn in.
+  std::uint32_t drawn_text_ = 0, drawn_up_ = 0, drawn_down_ = 0;
 };
 
 // A strip owner's context menu from its entries (checked entries as check

@@ -4,12 +4,14 @@
 #include <wx/frame.h>
 #include <wx/mstream.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/settings_store.h"
 #include "kit/wx/canvas.h"
+#include "kit/wx/paint_cover.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/wx_ui_dispatcher.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
@@ -192,10 +194,10 @@ TEST_F(DisplayStripTest, TheStripScrollsOnItsTimerAndAClickOpensTheAnnouncement)
   ASSERT_TRUE(gui::ShowAndWait(*frame_));
   // Drawn once, the headline has its width.
   ASSERT_TRUE(gui::RunUntil([&] { return units.GetUnit(0)->GetWidth() != 100; }, 5s));
-  // Away from the cursor it moves on timer 292.
+  // Away from the cursor it moves on its scroll clock.
   frame_->SetPosition(wxPoint(300, 300));
   units.SetScrollDirection(kScrollToLeft);
-  EXPECT_TRUE(strip->messages().IsTimerRunning(CDisplayContainer::kScrollTimer));
+  EXPECT_TRUE(strip->ScrollClockRunning());
   ASSERT_TRUE(gui::RunUntil([&] { return units.offset() >= 3; }, 5s));
   units.SetScrollPaused(1);
   gui::Flush();
@@ -203,7 +205,7 @@ TEST_F(DisplayStripTest, TheStripScrollsOnItsTimerAndAClickOpensTheAnnouncement)
   for (int i = 0; i < 5; ++i) gui::Flush();
   EXPECT_EQ(units.offset(), held);
   units.SetScrollDirection(kScrollStopped);
-  EXPECT_FALSE(strip->messages().IsTimerRunning(CDisplayContainer::kScrollTimer));
+  EXPECT_FALSE(strip->ScrollClockRunning());
   strip->Refresh();
   strip->Update();
   units.LayoutUnits();
@@ -213,6 +215,190 @@ TEST_F(DisplayStripTest, TheStripScrollsOnItsTimerAndAClickOpensTheAnnouncement)
   strip->GetEventHandler()->ProcessEvent(up);
   EXPECT_EQ(opened, (std::vector<std::int64_t>{7}));
   manager.detach(&units);
+}
+
+// The strip's picture as its window paints it.
+wxImage StripPicture(CDisplayContainer& strip) {
+  const wxSize size = strip.GetClientSize();
+  kit::OffscreenImage image(size, *wxWHITE);
+  image.Draw([&](kit::Canvas& canvas) { strip.Render(canvas, size); });
+  return image.Image();
+}
+
+// Whether `later` is `earlier` moved `by` pixels to the left, but for the
+// columns that came in at the right edge.
+bool MovedLeft(const wxImage& earlier, const wxImage& later, int by) {
+  const int width = earlier.GetWidth(), row = 3 * width;
+  for (int y = 0; y < earlier.GetHeight(); ++y)
+    if (std::memcmp(later.GetData() + y * row, earlier.GetData() + y * row + 3 * by,
+                    3 * (width - by)) != 0)
+      return false;
+  return true;
+}
+
+bool SamePicture(const wxImage& a, const wxImage& b) {
+  return a.GetSize() == b.GetSize() &&
+         std::memcmp(a.GetData(), b.GetData(), 3 * a.GetWidth() * a.GetHeight()) == 0;
+}
+
+// The strip shows its units from pictures drawn once: while it scrolls, each
+// tick's picture is the one before moved a pixel, and after any number of
+// ticks and changes it is what a strip made afresh with the same units shows
+// at that offset; a quote that widens its unit and a theme's new colour show
+// at once.
+TEST_F(DisplayStripTest, AScrollingStripShowsWhatAFreshStripDrawsAtEveryTick) {
+  struct Quote {
+    std::string name;
+    double price, change;
+  };
+  std::vector<Quote> quotes = {
+      {"DBS", 34.5, 0.125}, {"UOB", 25.1, -0.05}, {"OCBC", 11.02, 0}, {"SGX", 9.8, 0.3}};
+  const auto fill = [&](CDisplayContainer& strip) {
+    for (const Quote& quote : quotes) {
+      auto unit = std::static_pointer_cast<CDisplayUnit>(
+          strip.tape().AddUnit({kDisplayPrice, "", kUnitInstrument, {}}));
+      unit->SetQuote(quote.name, quote.price, quote.change);
+    }
+    strip.tape().AddUnit({0, "", kUnitText, "Market closes early"});
+    strip.tape().SetScrollDirection(kScrollToLeft);
+    // The first paint measures the units; the second places them so.
+    StripPicture(strip);
+  };
+  // The same offset on a strip made now.
+  const auto fresh_picture = [&](int offset) {
+    CDisplayContainer* fresh = Strip(&Plain);
+    fill(*fresh);
+    while (fresh->tape().offset() != offset) fresh->tape().OnTimer(false);
+    const wxImage picture = StripPicture(*fresh);
+    fresh->Destroy();
+    return picture;
+  };
+  CDisplayContainer* strip = Strip(&Plain);
+  fill(*strip);
+  const int length = strip->tape().TapeLength();
+  ASSERT_GT(length, 431 + 50) << "the units run past the window";
+  wxImage before = StripPicture(*strip);
+  int moved = 0;
+  bool relaid = false;
+  for (int step = 1; step <= length + 20; ++step) {
+    SCOPED_TRACE(step);
+    if (step == 150) {
+      // A wider price and the other direction on the second unit.
+      quotes[1] = {"UOB", 12345.678, 0.5};
+      std::static_pointer_cast<CDisplayUnit>(strip->tape().GetUnit(1))
+          ->SetQuote(quotes[1].name, quotes[1].price, quotes[1].change);
+      relaid = true;
+    }
+    ASSERT_TRUE(strip->tape().OnTimer(false));
+    const wxImage now = StripPicture(*strip);
+    if (relaid) {
+      // The unit took its new width at this paint: the units after it
+      // move at the next one.
+      relaid = false;
+      before = StripPicture(*strip);
+      ASSERT_TRUE(SamePicture(before, fresh_picture(strip->tape().offset())));
+      continue;
+    }
+    if (MovedLeft(before, now, 1)) ++moved;
+    if (step % 97 == 0 || step == length || step == length + 1) {
+      ASSERT_TRUE(SamePicture(now, fresh_picture(strip->tape().offset())));
+    }
+    before = now;
+  }
+  // Every step but the one where the units were placed anew.
+  EXPECT_EQ(moved, length + 20 - 1);
+  // A theme's new colour for rises shows in the units drawn before.
+  const std::uint32_t up = get_theme_color(kThemeColorPriceUp);
+  struct Restore {
+    std::uint32_t up;
+    ~Restore() { get_theme_color(kThemeColorPriceUp) = up; }
+  } restore{up};
+  const wxColour other(3, 201, 7);
+  const auto count = [&](const wxColour& colour) {
+    kit::OffscreenImage image(strip->GetClientSize(), *wxWHITE);
+    image.Draw([&](kit::Canvas& canvas) { strip->Render(canvas, strip->GetClientSize()); });
+    return CountColour(image, colour, 0, image.Size().x);
+  };
+  while (count(colorref_to_colour(up)) == 0) strip->tape().OnTimer(false);
+  get_theme_color(kThemeColorPriceUp) = colour_to_colorref(other);
+  EXPECT_GT(count(other), 0);
+  EXPECT_EQ(count(colorref_to_colour(up)), 0);
+}
+
+// A unit whose quote changes on a strip that stands still asks for its own
+// area to be painted, and a unit out of view for none.
+TEST_F(DisplayStripTest, AChangedUnitRepaintsItsOwnAreaOnly) {
+  CDisplayContainer* strip = Strip(&Plain, 300);
+  // A second child keeps the frame from stretching the strip over itself.
+  new wxWindow(frame_, wxID_ANY, wxPoint(0, 40), wxSize(10, 10));
+  std::vector<std::shared_ptr<CDisplayUnit>> units;
+  for (const char* name : {"DBS", "UOB", "OCBC", "SGX", "STI"}) {
+    units.push_back(std::static_pointer_cast<CDisplayUnit>(
+        strip->tape().AddUnit({kDisplayPrice, "", kUnitInstrument, {}})));
+    units.back()->SetQuote(name, 12.5, 0.25);
+  }
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  // Painted twice: measured, then placed as measured.
+  for (int i = 0; i < 2; ++i) {
+    strip->Refresh(false);
+    strip->Update();
+    gui::Flush();
+  }
+  std::vector<wxRect> painted;
+  strip->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    painted.push_back(kit::UpdateArea(*strip).GetBox());
+    event.Skip();
+  });
+  ASSERT_TRUE(units[1]->IsVisible());
+  ASSERT_FALSE(units[4]->IsVisible()) << "five units do not fit 300 pixels";
+  const UnitRect rect = units[1]->GetRect();
+  units[1]->SetQuote("UOB", 12.75, 0.5);
+  ASSERT_TRUE(gui::RunUntil([&] { return !painted.empty(); }, 5s));
+  EXPECT_EQ(painted.front(), wxRect(rect.left, rect.top, rect.width(), rect.bottom - rect.top));
+  gui::Flush();
+  painted.clear();
+  units[4]->SetQuote("STI", 13, 0.75);
+  for (int i = 0; i < 3; ++i) gui::Flush();
+  EXPECT_TRUE(painted.empty());
+  // The same quote again changes nothing.
+  EXPECT_FALSE(units[1]->SetQuote("UOB", 12.75, 0.5));
+}
+
+// Strips that scroll at one speed move in the same tick, so that the
+// program paints them in one frame; a strip of another speed keeps its own.
+TEST_F(DisplayStripTest, StripsOfOneSpeedMoveTogether) {
+  frame_->SetPosition(wxPoint(300, 300));
+  CDisplayContainer* first = Strip(&Plain);
+  CDisplayContainer* second = Strip(&Plain);
+  CDisplayContainer* slow = Strip(&Plain);
+  second->Move(0, 30);
+  slow->Move(0, 60);
+  for (CDisplayContainer* strip : {first, second, slow})
+    strip->tape().AddUnit({0, "", kUnitText, "Market closes early"});
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  first->tape().SetScrollDirection(kScrollToLeft);
+  ASSERT_TRUE(gui::RunUntil([&] { return first->tape().offset() >= 3; }, 5s));
+  // Joining between two ticks, the second strip moves with the first from
+  // its next one.
+  gui::RunUntil([] { return false; }, 7ms);
+  second->tape().SetScrollDirection(kScrollToLeft);
+  slow->tape().SetScrollSpeed(DisplayTape::kSlow);
+  slow->tape().SetScrollDirection(kScrollToLeft);
+  const int apart = first->tape().offset() - second->tape().offset();
+  int out_of_step = 0;
+  ASSERT_TRUE(gui::RunUntil(
+      [&] {
+        if (first->tape().offset() - second->tape().offset() != apart) ++out_of_step;
+        return second->tape().offset() >= 25;
+      },
+      5s));
+  EXPECT_EQ(out_of_step, 0);
+  for (CDisplayContainer* strip : {first, second, slow}) EXPECT_TRUE(strip->ScrollClockRunning());
+  EXPECT_GT(slow->tape().offset(), 0);
+  EXPECT_LT(slow->tape().offset(), second->tape().offset());
+  second->tape().SetScrollDirection(kScrollStopped);
+  EXPECT_FALSE(second->ScrollClockRunning());
+  EXPECT_TRUE(first->ScrollClockRunning());
 }
 
 // A small picture as its bytes.

@@ -1,6 +1,5 @@
 #include "qv_orbisk/desktop/ui/market_summary_bar.h"
 
-#include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
 #include "kit/wx/canvas.h"
@@ -36,9 +35,8 @@ bool CreateLabelBar(Bar& bar, wxWindow* parent, wxWindowID id, const wxPoint& po
   bar.SetBackgroundStyle(wxBG_STYLE_PAINT);
   if (!bar.wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxCLIP_CHILDREN)) return false;
   bar.Bind(wxEVT_PAINT, [&bar](wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(&bar);
-    kit::Canvas canvas(dc);
-    bar.Render(canvas, wxRect(bar.GetClientSize()));
+    kit::WindowPaint paint(bar);
+    bar.Render(paint.canvas(), wxRect(bar.GetClientSize()));
   });
   bar.Bind(wxEVT_SIZE, [&bar](wxSizeEvent& event) {
     bar.Refresh(false);

@@ -213,7 +213,7 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
       ASSERT_NE(strip, nullptr);
       EXPECT_EQ(strip->tape().GetScrollDirection(), qv2::kScrollToLeft);
       EXPECT_EQ(strip->tape().GetScrollSpeed(), 20);
-      EXPECT_TRUE(strip->messages().IsTimerRunning(qv2::CDisplayContainer::kScrollTimer));
+      EXPECT_TRUE(strip->ScrollClockRunning());
     }
     EXPECT_EQ(frame->channel_strip()->GetId(), F::kChannelStrip);
     EXPECT_EQ(frame->channel_strip()->GetSize(), frame->FromDIP(wxSize(431, 20)));

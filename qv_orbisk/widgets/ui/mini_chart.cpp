@@ -1,6 +1,5 @@
 #include "qv_orbisk/widgets/ui/mini_chart.h"
 
-#include <wx/dcbuffer.h>
 
 #include <limits>
 
@@ -65,9 +64,8 @@ void CMiniChartCtrl::Render(kit::Canvas& canvas, const wxRect& rect) {
 }
 
 void CMiniChartCtrl::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  kit::Canvas canvas(dc);
-  Render(canvas, wxRect(GetClientSize()));
+  kit::WindowPaint paint(*this);
+  Render(paint.canvas(), wxRect(GetClientSize()));
 }
 
 }  // namespace widget
