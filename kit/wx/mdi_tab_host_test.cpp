@@ -56,10 +56,12 @@ class MdiTabHostTest : public ::testing::Test {
   }
   void TearDown() override {
     host->SetActivationHandler({});
-    frame->Destroy();
-    // The pointer goes out of the way of the windows the next tests open.
+    // The pointer goes out of the way of the windows the next tests open;
+    // while a window is still there: the toolkit's pointer mover reads the
+    // scale of the program's top window, a critical on none.
     const wxRect screen = wxDisplay(0u).GetGeometry();
     wxUIActionSimulator().MouseMove(screen.GetBottomRight());
+    frame->Destroy();
     gui::Flush();
   }
   std::vector<std::string> Titles(const std::vector<kit::MdiChildFrame*>& list) const {

@@ -33,9 +33,19 @@ class FitsItsScrollBars : public Window {
   // at once (its first layout comes before any later size).
   template <class... Args>
   explicit FitsItsScrollBars(Args&&... args) : Window(std::forward<Args>(args)...) {
-    if (!this->GetHandle()) return;  // made by Create, which calls both
+    if (!this->GetHandle()) return;  // made later by Create
     UseSteadyScrollBars(*this);
     FitScrollBars(*this, -1, -1);
+  }
+
+  // The window's own Create (for a window made in two steps), fitting its
+  // bars once made.
+  template <class... Args>
+  bool Create(Args&&... args) {
+    if (!Window::Create(std::forward<Args>(args)...)) return false;
+    UseSteadyScrollBars(*this);
+    FitScrollBars(*this, -1, -1);
+    return true;
   }
 
  protected:

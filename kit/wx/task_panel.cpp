@@ -276,10 +276,9 @@ void TaskPanel::RefreshTheme() {
 bool TaskPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                        long style) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  if (!wxScrolledWindow::Create(parent, id, pos, size,
-                                style | wxVSCROLL | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE))
+  if (!FitsItsScrollBars::Create(parent, id, pos, size,
+                                 style | wxVSCROLL | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE))
     return false;
-  UseSteadyScrollBars(*this);
   SetScrollRate(0, FromDIP(8));
   SetTheme(nullptr);
   Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {

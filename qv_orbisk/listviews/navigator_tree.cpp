@@ -110,7 +110,7 @@ CNavigatorTreeCtrl::~CNavigatorTreeCtrl() {
 bool CNavigatorTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                 const wxSize& size, long style) {
   style |= wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxTR_EDIT_LABELS;
-  if (!wxTreeCtrl::Create(parent, id, pos, size, style)) return false;
+  if (!FitsItsScrollBars::Create(parent, id, pos, size, style)) return false;
   SetLabel(kTitle);
   LoadImages();
   refresh();
@@ -131,7 +131,7 @@ bool CNavigatorTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& 
 bool CNavigatorTreeCtrl::Reparent(wxWindowBase* parent) {
   if (watched_) watched_->Unbind(wxEVT_SHOW, &CNavigatorTreeCtrl::OnShown, this);
   watched_ = nullptr;
-  const bool moved = wxTreeCtrl::Reparent(parent);
+  const bool moved = FitsItsScrollBars::Reparent(parent);
   WatchParent();
   return moved;
 }

@@ -20,6 +20,7 @@
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
 
+#include "kit/wx/scroll_bars.h"
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 
@@ -32,7 +33,9 @@ class ChannelObject;
 
 namespace qv2 {
 
-class CNavigatorTreeCtrl : public wxTreeCtrl, public RefreshableUI {
+// Squeezed to a sliver (a pane dragged narrow, a layout saved with a dock a
+// few pixels wide) it shows no scroll bars (kit::FitsItsScrollBars).
+class CNavigatorTreeCtrl : public kit::FitsItsScrollBars<wxTreeCtrl>, public RefreshableUI {
  public:
   static constexpr const char* kTitle = "Channel Navigator";
   // The menu resource whose sub-menus 1 (the watchlist folder) and 2 (an own

@@ -152,6 +152,33 @@ TEST_F(NavigatorTreeTest, ShowsTheTreeAndOpensChannelsButNotFolders) {
   gui::SaveScreenshot(*top, "navigator_tree");
 }
 
+// A navigator pane squeezed to a sliver (a layout saved with its dock a few
+// pixels wide, a pane dragged narrow) shows no bars shorter than their
+// sliders, which the toolkit logs as criticals; what is below stays in reach.
+TEST_F(NavigatorTreeTest, ASliverOfANavigatorLogsNoToolkitCritical) {
+  tree->ExpandAll();
+  // A drag from a sliver to a narrow pane, through heights from a strip to
+  // a whole column: which sizes the toolkit minds follows what the bars
+  // showed before.
+  const int before = gui::ToolkitCriticals();
+  std::string first_logged;
+  for (int width = 2; width < 80; width += 4) {
+    for (const int height : {2, 10, 30, 60, 100, 460}) {
+      tree->SetSize(width, height);
+      gui::Flush();
+      top->Update();
+      gui::Flush();
+      if (first_logged.empty() && gui::ToolkitCriticals() != before)
+        first_logged = std::to_string(width) + " x " + std::to_string(height);
+    }
+  }
+  EXPECT_EQ(gui::ToolkitCriticals(), before) << "first at " << first_logged;
+  tree->SetSize(120, 60);
+  gui::Flush();
+  tree->Scroll(0, 3);
+  EXPECT_GT(tree->GetViewStart().y, 0) << "the items below the sliver";
+}
+
 TEST_F(NavigatorTreeTest, WatchlistImagesFollowTheirPositionUpToTheLastImage) {
   const struct {
     int position;

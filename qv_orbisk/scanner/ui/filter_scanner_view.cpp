@@ -20,6 +20,7 @@
 
 #include "kit/prop_exchange.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/least_size.h"
 #include "kit/wx/report_control.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/channels/channel_manager.h"
@@ -480,11 +481,11 @@ int CQVMarketScannerView::pre_install_panes() {
         return direction_box_;
       }
       case kMaxRows: {
-        rows_box_ = new wxSpinCtrl(&bar, kMaxRows, wxEmptyString, wxDefaultPosition,
-                                   wxDefaultSize, wxSP_ARROW_KEYS, kMinScanRows, kMaxScanRows,
-                                   max_rows_);
-        // Never narrower than its buttons and digits need: the toolkit's spin
-        // box breaks when squeezed below that.
+        // Never narrower than its buttons and digits need, however narrow the
+        // window: the toolkit's spin box breaks when squeezed below that.
+        rows_box_ = new kit::KeepsItsLeastSize<wxSpinCtrl>(
+            &bar, kMaxRows, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+            kMinScanRows, kMaxScanRows, max_rows_);
         const wxSize best = rows_box_->GetBestSize();
         rows_box_->SetMinSize(wxSize(std::max(best.x, bar.FromDIP(105)), best.y));
         rows_box_->SetSize(rows_box_->GetMinSize());

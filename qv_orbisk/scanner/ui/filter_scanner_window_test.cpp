@@ -322,10 +322,16 @@ TEST_F(FilterScannerWindowTest, SaveSelectionAddsTheSelectedRowsToTheChosenWatch
 TEST_F(FilterScannerWindowTest, ANarrowWindowStacksTheBarsAndShowsMainsPicturesOnly) {
   wxAuiManager& aui = view_->pane_manager().GetAuiManager();
   const auto row_of = [&](int bar) { return aui.GetPane(Bars().GetToolBar(bar)).dock_row; };
+  const int criticals = gui::ToolkitCriticals();
   const auto arrange = [&](int width) {
     top->SetSize(width, 500);
     gui::Flush();
     view_->ArrangeToolBars();
+    gui::Flush();
+    // The "Custom Result" bar is wider than such a window: its boxes keep
+    // what they need and reach past the edge (a spin box squeezed below
+    // that is a toolkit critical).
+    EXPECT_EQ(gui::ToolkitCriticals(), criticals) << "at " << width;
   };
   arrange(1500);
   EXPECT_EQ(row_of(CQVMarketScannerView::kCustomResultBar), row_of(CQVMarketScannerView::kMainBar));
