@@ -1,7 +1,13 @@
 #include "kit/wx/wx_ui_dispatcher.h"
 
+#include <atomic>
 #include <cassert>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <vector>
+
+#include <glib.h>
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -17,26 +23,119 @@ namespace {
 // GUI application object (tools, tests) it is not a wxApp at all.
 wxAppConsole* App() { return wxAppConsole::GetInstance(); }
 
+// A GUI application's loop is GLib's main loop; a console one is not.
+bool IsGuiLoop() {
+  const wxAppConsole* app = App();
+  return app && app->IsGUI();
+}
+
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
 
-// Posted jobs are queued on an event handler of our own rather than on the
+// The queue lives on an event handler of our own rather than on the
 // application object, so that the jobs of a dispatcher that goes away are
 // dropped with it instead of running against its owner.
-class WxUiDispatcher::Handler : public wxEvtHandler {};
+class WxUiDispatcher::Handler : public wxEvtHandler {
+ public:
+  std::mutex lock;
+  // Posted and not yet taken; the vectors keep their room, so a warm queue
+  // allocates nothing per job.
+  std::vector<Job> pending;
+  bool scheduled = false;  // a run of the queue is on its way
+  unsigned source = 0;     // the main-loop source of that run, if any
+  Clock::time_point last_run{};
+  std::atomic<int> waiting{0};  // nested waits of the owner in progress
+  // Owner thread only: the jobs taken by the current run and the next to go.
+  std::vector<Job> running;
+  std::size_t next = 0;
+};
 
 WxUiDispatcher::WxUiDispatcher() : handler_(new Handler) {}
 
 WxUiDispatcher::~WxUiDispatcher() {
+  {
+    std::lock_guard guard(handler_->lock);
+    if (handler_->source != 0) g_source_remove(handler_->source);
+    handler_->source = 0;
+  }
   // Pending jobs of a destroyed dispatcher are discarded with the handler.
   delete handler_;
 }
 
 void WxUiDispatcher::Post(Job job) {
-  // CallAfter queues the job thread-safely for the owner's loop.
-  handler_->CallAfter([job = std::move(job)] {
-    if (job) job();
-  });
+  if (!job) return;
+  std::lock_guard guard(handler_->lock);
+  handler_->pending.push_back(std::move(job));
+  if (!handler_->scheduled) ScheduleLocked(false);
+}
+
+void WxUiDispatcher::ScheduleLocked(bool at_once) {
+  Handler& h = *handler_;
+  h.scheduled = true;
+  // A job that comes within a frame of the last run waits for the frame's
+  // end, with whatever else comes meanwhile.
+  long delay = 0;
+  if (!at_once && h.waiting.load(std::memory_order_relaxed) == 0) {
+    const auto due = h.last_run + std::chrono::milliseconds(kFrameMilliseconds);
+    const auto now = Clock::now();
+    if (due > now) delay = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+  }
+  if (IsGuiLoop()) {
+    // GLib's main context takes sources from any thread and wakes its loop.
+    h.source = g_timeout_add(static_cast<guint>(delay), &WxUiDispatcher::OnSource, this);
+    return;
+  }
+  // A console loop: one queued call runs the queue at its next round.
+  h.CallAfter([this] { RunQueued(); });
   if (App()) App()->WakeUpIdle();
+}
+
+int WxUiDispatcher::OnSource(void* self) {
+  auto* dispatcher = static_cast<WxUiDispatcher*>(self);
+  {
+    std::lock_guard guard(dispatcher->handler_->lock);
+    dispatcher->handler_->source = 0;
+  }
+  dispatcher->RunQueuedFromTheLoop();
+  return G_SOURCE_REMOVE;
+}
+
+void WxUiDispatcher::RunQueuedFromTheLoop() {
+  try {
+    RunQueued();
+  } catch (...) {
+    // Not through the C main loop: the toolkit meets it as it meets an
+    // exception escaping an event handler.
+    handler_->CallAfter([error = std::current_exception()] { std::rethrow_exception(error); });
+    if (App()) App()->WakeUpIdle();
+  }
+}
+
+void WxUiDispatcher::RunQueued() {
+  Handler& h = *handler_;
+  for (;;) {
+    if (h.next == h.running.size()) {
+      h.running.clear();
+      h.next = 0;
+      std::lock_guard guard(h.lock);
+      h.running.swap(h.pending);
+      // A source already asked for stays the one run to come.
+      if (h.source == 0) h.scheduled = false;
+      h.last_run = Clock::now();
+      if (h.running.empty()) return;
+    }
+    // Moved out first: a nested wait in the job goes on with the next one.
+    Job job = std::move(h.running[h.next++]);
+    try {
+      job();
+    } catch (...) {
+      // The jobs after it still run, at the loop's next round.
+      std::lock_guard guard(h.lock);
+      if (!h.scheduled) ScheduleLocked(true);
+      throw;
+    }
+  }
 }
 
 bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeout) {
@@ -44,6 +143,16 @@ bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeou
   assert(IsOwnerThread() && "WaitFor is for the dispatcher's owner thread only");
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   const std::size_t waker = done.AddWaker([] { wxWakeUpIdle(); });
+  // Jobs posted meanwhile are not held for the frame: the caller waits on them.
+  handler_->waiting.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard guard(handler_->lock);
+    if (handler_->source != 0) {
+      g_source_remove(handler_->source);
+      handler_->source = 0;
+      handler_->scheduled = false;
+    }
+  }
 
   // A nested wait may start before the main loop runs (start-up login), so it
   // brings a loop of its own when none is active.
@@ -60,6 +169,7 @@ bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeou
   bool result = false;
   for (;;) {
     if (App()) App()->ProcessPendingEvents();
+    RunQueuedFromTheLoop();
     if (done.IsSet()) {
       result = true;
       break;
@@ -76,6 +186,7 @@ bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeou
     }
   }
   done.RemoveWaker(waker);
+  handler_->waiting.fetch_sub(1, std::memory_order_relaxed);
   return result;
 }
 
