@@ -40,7 +40,8 @@ TimeSalesStore::iterator TimeSalesStore::find(const TimeSalesRecord& record) {
   Container& records = writable();
   const auto [first, last] = positions_.equal_range(record.id);
   for (auto it = first; it != last; ++it) {
-    if (records[it->second].code == record.code) return records.begin() + it->second;
+    const std::size_t at = it->second - base_;
+    if (records[at].code == record.code) return records.begin() + at;
   }
   return records.end();
 }
@@ -48,7 +49,7 @@ TimeSalesStore::iterator TimeSalesStore::find(const TimeSalesRecord& record) {
 void TimeSalesStore::append(const TimeSalesRecord& record) {
   Container& records = writable();
   records.push_back(record);
-  positions_.emplace(record.id, records.size() - 1);
+  positions_.emplace(record.id, base_ + records.size() - 1);
 }
 
 void TimeSalesStore::erase(iterator it) {
@@ -56,15 +57,21 @@ void TimeSalesStore::erase(iterator it) {
   const auto at = static_cast<std::size_t>(std::distance(records.begin(), it));
   const auto [first, last] = positions_.equal_range(it->id);
   for (auto entry = first; entry != last; ++entry) {
-    if (entry->second == at) {
+    if (entry->second == base_ + at) {
       positions_.erase(entry);
       break;
     }
   }
   records.erase(it);
-  // Cancellations are rare: the positions after it move down by one.
+  // The feed drops its oldest trade with every new one once its window is
+  // full: that moves the base, and no position changes. Other cancellations
+  // are rare: the positions after it move down by one.
+  if (at == 0) {
+    ++base_;
+    return;
+  }
   for (auto& entry : positions_) {
-    if (entry.second > at) --entry.second;
+    if (entry.second > base_ + at) --entry.second;
   }
 }
 
@@ -80,6 +87,7 @@ std::size_t TimeSalesStore::position(iterator it) const {
 void TimeSalesStore::clear() {
   writable().clear();
   positions_.clear();
+  base_ = 0;
 }
 
 // ---- group ------------------------------------------------------------------

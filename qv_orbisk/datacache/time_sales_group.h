@@ -44,7 +44,10 @@ class TimeSalesStore {
   Container& writable();
 
   std::shared_ptr<Container> records_ = std::make_shared<Container>();
-  std::unordered_multimap<std::int64_t, std::size_t> positions_;  // id -> position
+  // id -> base_ + position: deleting the oldest trade moves the base, not
+  // every position.
+  std::unordered_multimap<std::int64_t, std::size_t> positions_;
+  std::size_t base_ = 0;
 };
 
 class TimeSalesMonitorGroup
