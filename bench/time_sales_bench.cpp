@@ -28,6 +28,7 @@
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/time_sales_group.h"
+#include "qv_orbisk/widgets/ui/mini_chart.h"
 #include "qv_orbisk/widgets/ui/time_sales_list_ctrl.h"
 #include "qv_orbisk/widgets/ui/tsm_list_ctrl.h"
 
@@ -197,6 +198,94 @@ void BM_MatrixBatchOnFiveHundredLevels(benchmark::State& state) {
   Pump([] { return true; });
 }
 BENCHMARK(BM_MatrixBatchOnFiveHundredLevels)->Unit(benchmark::kMicrosecond);
+
+// The feed's window moving on, as the stand-in sends a market index's
+// trades: each message brings a new trade and the removal of the oldest of
+// the 1,000 held, one a second, and so ends with the whole store for the
+// index chart. Yardstick: the plainest way to the same bars, the same group
+// with a chart that starts afresh from the store at each whole-store message
+// (both charts' bars are compared at the end).
+class AfreshChart : public TimeSalesMonitor {
+ public:
+  void on_records(const_iterator first, const_iterator last, int kind) override {
+    if (kind == data_module::kCompleteSet) {
+      const std::deque<data_module::TimeSalesRecord> none;
+      chart.on_records(none.begin(), none.end(), kind);
+    }
+    chart.on_records(first, last, kind);
+  }
+  widget::CMiniChartCtrl chart;
+};
+
+qv::Records::Record TimedTrade(long long id) {
+  qv::Records::Record r = Trade(id, 1.0 + (id % 40) * 0.005, 100 * (1 + id % 9), 1, false);
+  const long long second = 9 * 3600 + id;
+  char time[16];
+  std::snprintf(time, sizeof time, "20261217%02lld%02lld%02lld", second / 3600 % 24, second / 60 % 60,
+                second % 60);
+  r.fields.emplace_back(qv::FieldID(18), std::string(time));
+  return r;
+}
+
+void BM_IndexChartWindowMovingOn(benchmark::State& state) {
+  constexpr int kHeld = 1000;
+  constexpr int kMessages = 1000;
+  const TimeSalesSubscription key{kCode, {TICK, 1}, {}, {}};
+  data_module::Engine<TimeSalesMonitorGroup> engine, afresh_engine;
+  widget::CMiniChartCtrl chart;
+  AfreshChart afresh;
+  engine.register_monitor(key, chart);
+  afresh_engine.register_monitor(key, afresh);
+  engine.refresh();
+  afresh_engine.refresh();
+  TimeSalesMonitorGroup* group = engine.find_group(key);
+  TimeSalesMonitorGroup* afresh_group = afresh_engine.find_group(key);
+  auto held = std::make_shared<qv::Records>();
+  for (long long id = 0; id < kHeld; ++id) held->items.push_back(TimedTrade(id));
+  const qv::AsyncQueryResult first(false, false, true, held);
+  group->on_query_result(first);
+  afresh_group->on_query_result(first);
+  long long next = kHeld;
+  Clock::duration path{}, yardstick{};
+  for (auto _ : state) {
+    std::vector<qv::AsyncQueryResult> messages;
+    for (int i = 0; i < kMessages; ++i, ++next) {
+      auto list = std::make_shared<qv::Records>();
+      list->items.push_back(TimedTrade(next));
+      list->items.push_back(
+          qv::Records::Record{{{qv::FieldID(20), next - kHeld}, {qv::FieldID(30), kCode}}, 2});
+      messages.emplace_back(false, false, true, std::move(list));
+    }
+    auto t0 = Clock::now();
+    for (const auto& m : messages) group->on_query_result(m);
+    path += Clock::now() - t0;
+    t0 = Clock::now();
+    for (const auto& m : messages) afresh_group->on_query_result(m);
+    yardstick += Clock::now() - t0;
+  }
+  const auto& a = chart.series();
+  const auto& b = afresh.chart.series();
+  bool same = a.bar_count() == b.bar_count() && a.tick_count() == b.tick_count();
+  for (std::size_t i = 0; same && i < a.bar_count(); ++i) {
+    same = a.bar_at(i).time == b.bar_at(i).time && a.bar_at(i).open == b.bar_at(i).open &&
+           a.bar_at(i).high == b.bar_at(i).high && a.bar_at(i).low == b.bar_at(i).low &&
+           a.bar_at(i).close == b.bar_at(i).close && a.bar_at(i).volume == b.bar_at(i).volume;
+  }
+  if (!same) state.SkipWithError("the chart's bars differ from a chart started afresh");
+  const double messages = static_cast<double>(state.iterations()) * kMessages;
+  const double us = Seconds(path) / messages * 1e6;
+  const double yardstick_us = Seconds(yardstick) / messages * 1e6;
+  state.counters["message_us"] = us;
+  state.counters["afresh_us"] = yardstick_us;
+  state.counters["vs_afresh"] = us / yardstick_us;
+  std::printf(
+      "index chart, window moving on at 1,000 held: %.2f us a message, %.2f us starting afresh "
+      "(ratio %.3f)\n",
+      us, yardstick_us, us / yardstick_us);
+  engine.unsubscribe(chart);
+  afresh_engine.unsubscribe(afresh);
+}
+BENCHMARK(BM_IndexChartWindowMovingOn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

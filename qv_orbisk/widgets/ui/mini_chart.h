@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,9 @@ class CMiniChartCtrl : public kit::CachedDefaultAttributes<wxControl>, public Ti
   // afresh) go into the bars, market-order trades (type 3) left out; an
   // update or a removal of one trade (1, 2) changes nothing.
   void on_records(const_iterator first, const_iterator last, int kind) override;
+  // The feed's window moving on: the oldest trades go from the bars and the
+  // new ones are added, the bars the same as a complete set's.
+  void on_oldest_dropped(const_iterator first, const_iterator last, std::size_t dropped) override;
 
   // The picture: the background, then the line over the whole rectangle.
   void Render(kit::Canvas& canvas, const wxRect& rect);
@@ -61,8 +66,14 @@ class CMiniChartCtrl : public kit::CachedDefaultAttributes<wxControl>, public Ti
 
  private:
   void OnPaint(wxPaintEvent& event);
+  void Fold(const data_module::TimeSalesRecord& trade);
+  void Repaint();
 
   std::shared_ptr<CChartDataProvider> series_;
+  // Of each trade in the series, in order, whether it became a tick (a
+  // market order does not); `trimmed_` once the oldest went for the limit.
+  std::deque<bool> ticked_;
+  bool trimmed_ = false;
   std::shared_ptr<CMiniChartLabel> label_;
   int repaint_requests_ = 0;
 };

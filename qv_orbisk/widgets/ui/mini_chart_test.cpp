@@ -170,5 +170,77 @@ TEST_F(MiniChartTest, BarsAreTheSameInEveryZoneOfThisComputer) {
   EXPECT_EQ(calendar.minute, 0);
 }
 
+// The feed's window moving on: each new trade comes with the removal of the
+// oldest, and the group tells the chart how many of the oldest went. The
+// bars stay those of a chart that starts afresh from the store, market
+// orders and priceless trades among them, while only the trades of the
+// first bar are folded again; a complete set (a correction) starts afresh.
+TEST_F(MiniChartTest, AWindowMovingOnKeepsTheBarsOfTheStoreAndFoldsOnlyWhatChanged) {
+  const auto trade = [](int i) {
+    data_module::TimeSalesRecord t = Trade(kNine + 5 * i, 10 + i % 7, i % 11 == 0 ? 3 : 0);
+    if (i % 13 == 0) t.price = 0;
+    return t;
+  };
+  Records store;
+  for (int i = 0; i < 1000; ++i) store.push_back(trade(i));
+  Feed(store, data_module::kCompleteSet);
+  const auto expect_as_afresh = [&] {
+    CMiniChartCtrl afresh;
+    afresh.on_records(store.begin(), store.end(), data_module::kCompleteSet);
+    const CChartDataProvider &got = chart_->series(), &want = afresh.series();
+    ASSERT_EQ(got.bar_count(), want.bar_count());
+    EXPECT_EQ(got.tick_count(), want.tick_count());
+    for (std::size_t i = 0; i < want.bar_count(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got.bar_at(i).time, want.bar_at(i).time);
+      EXPECT_EQ(got.bar_at(i).open, want.bar_at(i).open);
+      EXPECT_EQ(got.bar_at(i).high, want.bar_at(i).high);
+      EXPECT_EQ(got.bar_at(i).low, want.bar_at(i).low);
+      EXPECT_EQ(got.bar_at(i).close, want.bar_at(i).close);
+      EXPECT_EQ(got.bar_at(i).volume, want.bar_at(i).volume);
+    }
+  };
+  int next = 1000;
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const std::size_t folded = chart_->series().ticks_folded();
+    const int requests = chart_->repaint_requests();
+    if (step % 3 == 0) {
+      // The new trade in a message of its own, the removal in the next one.
+      store.push_back(trade(next++));
+      Feed(Records{store.back()}, data_module::kNewRecords);
+      store.pop_front();
+      chart_->on_oldest_dropped(store.begin(), store.end(), 1);
+    } else if (step % 3 == 1) {
+      store.pop_front();
+      store.push_back(trade(next++));
+      chart_->on_oldest_dropped(store.begin(), store.end(), 1);
+    } else {
+      // Two of the oldest go and two trades come in one message.
+      store.pop_front();
+      store.pop_front();
+      store.push_back(trade(next++));
+      store.push_back(trade(next++));
+      chart_->on_oldest_dropped(store.begin(), store.end(), 2);
+    }
+    EXPECT_LE(chart_->series().ticks_folded() - folded, 14u);
+    EXPECT_GT(chart_->repaint_requests(), requests);
+    if (step % 60 == 0) expect_as_afresh();
+  }
+  expect_as_afresh();
+
+  store[500].price += 3;
+  Feed(store, data_module::kCompleteSet);
+  expect_as_afresh();
+  // More went than the chart holds: it starts afresh from the set.
+  store.pop_front();
+  chart_->on_oldest_dropped(store.begin(), store.end(), 5000);
+  expect_as_afresh();
+  store.clear();
+  chart_->on_oldest_dropped(store.begin(), store.end(), 999);
+  EXPECT_EQ(chart_->series().bar_count(), 0u);
+  EXPECT_EQ(chart_->series().tick_count(), 0u);
+}
+
 }  // namespace
 }  // namespace widget
