@@ -203,16 +203,13 @@ BENCHMARK(BM_MatrixBatchOnFiveHundredLevels)->Unit(benchmark::kMicrosecond);
 // trades: each message brings a new trade and the removal of the oldest of
 // the 1,000 held, one a second, and so ends with the whole store for the
 // index chart. Yardstick: the plainest way to the same bars, the same group
-// with a chart that starts afresh from the store at each whole-store message
-// (both charts' bars are compared at the end).
-class AfreshChart : public TimeSalesMonitor {
+// with a chart that is handed each message's new trade alone (both charts'
+// bars are compared at the end).
+class NewTradeChart : public TimeSalesMonitor {
  public:
   void on_records(const_iterator first, const_iterator last, int kind) override {
-    if (kind == data_module::kCompleteSet) {
-      const std::deque<data_module::TimeSalesRecord> none;
-      chart.on_records(none.begin(), none.end(), kind);
-    }
-    chart.on_records(first, last, kind);
+    if (kind == data_module::kCompleteSet && first != last) first = last - 1;
+    chart.on_records(first, last, data_module::kNewRecords);
   }
   widget::CMiniChartCtrl chart;
 };
@@ -231,20 +228,20 @@ void BM_IndexChartWindowMovingOn(benchmark::State& state) {
   constexpr int kHeld = 1000;
   constexpr int kMessages = 1000;
   const TimeSalesSubscription key{kCode, {TICK, 1}, {}, {}};
-  data_module::Engine<TimeSalesMonitorGroup> engine, afresh_engine;
+  data_module::Engine<TimeSalesMonitorGroup> engine, plain_engine;
   widget::CMiniChartCtrl chart;
-  AfreshChart afresh;
+  NewTradeChart plain;
   engine.register_monitor(key, chart);
-  afresh_engine.register_monitor(key, afresh);
+  plain_engine.register_monitor(key, plain);
   engine.refresh();
-  afresh_engine.refresh();
+  plain_engine.refresh();
   TimeSalesMonitorGroup* group = engine.find_group(key);
-  TimeSalesMonitorGroup* afresh_group = afresh_engine.find_group(key);
+  TimeSalesMonitorGroup* plain_group = plain_engine.find_group(key);
   auto held = std::make_shared<qv::Records>();
   for (long long id = 0; id < kHeld; ++id) held->items.push_back(TimedTrade(id));
   const qv::AsyncQueryResult first(false, false, true, held);
   group->on_query_result(first);
-  afresh_group->on_query_result(first);
+  plain_group->on_query_result(first);
   long long next = kHeld;
   Clock::duration path{}, yardstick{};
   for (auto _ : state) {
@@ -260,30 +257,30 @@ void BM_IndexChartWindowMovingOn(benchmark::State& state) {
     for (const auto& m : messages) group->on_query_result(m);
     path += Clock::now() - t0;
     t0 = Clock::now();
-    for (const auto& m : messages) afresh_group->on_query_result(m);
+    for (const auto& m : messages) plain_group->on_query_result(m);
     yardstick += Clock::now() - t0;
   }
   const auto& a = chart.series();
-  const auto& b = afresh.chart.series();
+  const auto& b = plain.chart.series();
   bool same = a.bar_count() == b.bar_count() && a.tick_count() == b.tick_count();
   for (std::size_t i = 0; same && i < a.bar_count(); ++i) {
     same = a.bar_at(i).time == b.bar_at(i).time && a.bar_at(i).open == b.bar_at(i).open &&
            a.bar_at(i).high == b.bar_at(i).high && a.bar_at(i).low == b.bar_at(i).low &&
            a.bar_at(i).close == b.bar_at(i).close && a.bar_at(i).volume == b.bar_at(i).volume;
   }
-  if (!same) state.SkipWithError("the chart's bars differ from a chart started afresh");
+  if (!same) state.SkipWithError("the chart's bars differ from those of every trade");
   const double messages = static_cast<double>(state.iterations()) * kMessages;
   const double us = Seconds(path) / messages * 1e6;
   const double yardstick_us = Seconds(yardstick) / messages * 1e6;
   state.counters["message_us"] = us;
-  state.counters["afresh_us"] = yardstick_us;
-  state.counters["vs_afresh"] = us / yardstick_us;
+  state.counters["yardstick_us"] = yardstick_us;
+  state.counters["vs_yardstick"] = us / yardstick_us;
   std::printf(
-      "index chart, window moving on at 1,000 held: %.2f us a message, %.2f us starting afresh "
+      "index chart, window moving on at 1,000 held: %.2f us a message, %.2f us given the new trade "
       "(ratio %.3f)\n",
       us, yardstick_us, us / yardstick_us);
   engine.unsubscribe(chart);
-  afresh_engine.unsubscribe(afresh);
+  plain_engine.unsubscribe(plain);
 }
 BENCHMARK(BM_IndexChartWindowMovingOn)->Unit(benchmark::kMillisecond)->Iterations(5);
 

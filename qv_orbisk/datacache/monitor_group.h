@@ -8,7 +8,6 @@
 // notifications away from monitors that died.
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -62,16 +61,6 @@ class Monitor {
 
   // [first, last) and a NotificationKind.
   virtual void on_records(const_iterator first, const_iterator last, int kind) = 0;
-  // A complete set that is what this monitor holds (its last complete set
-  // and the new records since) less its `dropped` oldest records, the others
-  // unchanged and in order, with any records new in the message after them:
-  // a feed whose window moves on. A monitor that keeps its own picture of
-  // the set may drop and add only those; by default it is taken as any
-  // complete set.
-  virtual void on_oldest_dropped(const_iterator first, const_iterator last, std::size_t dropped) {
-    (void)dropped;
-    on_records(first, last, data_module::kCompleteSet);
-  }
 
   std::int64_t registration_id() const noexcept { return registration_id_; }
   void set_registration_id(std::int64_t id) noexcept { registration_id_ = id; }
@@ -396,25 +385,18 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
 
   // Each monitor of a copy of `list` in turn (so that monitors may subscribe
   // or unsubscribe from their handler); one that died or throws is removed.
-  // A complete set with `dropped` above 0 goes as on_oldest_dropped().
-  void notify_monitors(const MonitorList& list, const Records& records, int kind,
-                       std::size_t dropped = 0) {
+  void notify_monitors(const MonitorList& list, const Records& records, int kind) {
     const MonitorList copy = list;
     for (const auto& entry : copy) {
-      if (!deliver(entry, records, kind, dropped)) remove_monitor(entry, true);
+      if (!deliver(entry, records, kind)) remove_monitor(entry, true);
     }
   }
 
-  bool deliver(const MonitorRef& entry, const Records& records, int kind,
-               std::size_t dropped = 0) {
+  bool deliver(const MonitorRef& entry, const Records& records, int kind) {
     const auto holder = entry.lock();
     if (!holder) return false;
     try {
-      if (kind == kCompleteSet && dropped > 0) {
-        holder->monitor->on_oldest_dropped(records.begin(), records.end(), dropped);
-      } else {
-        holder->monitor->on_records(records.begin(), records.end(), kind);
-      }
+      holder->monitor->on_records(records.begin(), records.end(), kind);
     } catch (...) {
       return false;  // a failing monitor is dropped like a dead one, unreported
     }
@@ -476,7 +458,7 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
   void flush() override {
     if (changed_) {
       auto snapshot = store_.snapshot();
-      notify_monitors(attached_, *snapshot, kCompleteSet, other_change_ ? 0 : oldest_dropped_);
+      notify_monitors(attached_, *snapshot, kCompleteSet);
     } else if (awaiting_first_) {
       notify_monitors(attached_, batch_, kCompleteSet);
     } else if (!batch_.empty()) {
@@ -492,9 +474,6 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
     }
     changed_ = false;
     batch_.clear();
-    oldest_dropped_ = 0;
-    other_change_ = false;
-    if constexpr (!Store::kSingleRecord) held_before_ = store_.records().size();
   }
 
  private:
@@ -525,14 +504,7 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
     }
     if (action == 1) {
       *it = r;
-      other_change_ = true;
     } else {
-      // The oldest of the records the monitors hold: a window moving on.
-      if (&*it == &store_.records().front() && oldest_dropped_ < held_before_) {
-        ++oldest_dropped_;
-      } else {
-        other_change_ = true;
-      }
       store_.erase(it);
     }
     changed_or_notify(r, action == 1 ? kRecordUpdated : kRecordDeleted);
@@ -584,12 +556,6 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
 
   Store store_;
   Key key_;
-  // Of the message being applied: the records the store held at its start,
-  // how many of the oldest of them it removed, and whether it changed the
-  // store otherwise (an update, another removal).
-  std::size_t held_before_ = 0;
-  std::size_t oldest_dropped_ = 0;
-  bool other_change_ = false;
   MonitorList attached_;
   MonitorList newly_attached_;
   bool changed_ = false;

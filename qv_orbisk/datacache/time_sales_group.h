@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "qv_orbisk/datacache/market_data_records.h"
@@ -79,6 +81,19 @@ class TimeSalesMonitorGroup
 };
 
 using TimeSalesEngine = MarketDataEngine<TimeSalesMonitorGroup>;
+
+// A store that keeps a fixed number of trades moves on as trades come: its
+// oldest go, the newest arrive, each time in a complete set. Of such a set,
+// the trades after the one with the id `applied` (the newest a window has
+// shown); none when the set no longer holds it (a set that replaces what the
+// window shows). The trades that left the store still traded today.
+template <class It>
+std::optional<It> trades_after_applied(It first, It last, std::int64_t applied) {
+  for (It it = last; it != first; --it) {
+    if (std::prev(it)->id == applied) return it;
+  }
+  return std::nullopt;
+}
 
 // The framework for these groups is instantiated once, in time_sales_group.cpp
 // (see "Instantiated once" in monitor_group.h).

@@ -4,7 +4,6 @@
 
 #include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "lib_qv_protocol/query/query_translator.h"
@@ -205,44 +204,6 @@ TEST_F(TimeSalesTest, ALotUnitOfZeroCountsAsOneAndTheQueryFollowsTheKey) {
     expected += "</Where></Subscribe></Query>";
     EXPECT_EQ(qv::QueryTranslator().translate(query)->get_content(), expected);
   }
-}
-
-// What the group tells its monitors of each message once the store changed:
-// the count of the oldest trades a message removed when nothing else
-// changed (the feed's window moving on), else the complete set.
-TEST_F(TimeSalesTest, AMessageThatRemovesOnlyTheOldestTradesSaysHowManyWent) {
-  struct Told : TimeSalesMonitor {
-    void on_records(const_iterator first, const_iterator last, int kind) override {
-      told.push_back("kind " + std::to_string(kind) + " of " + std::to_string(last - first));
-    }
-    void on_oldest_dropped(const_iterator first, const_iterator last, std::size_t dropped) override {
-      told.push_back(std::to_string(dropped) + " dropped of " + std::to_string(last - first) +
-                     ", first " + std::to_string(first->id));
-    }
-    std::vector<std::string> told;
-  } monitor;
-  const std::string code = generated(qv::SI).code;
-  const TimeSalesSubscription key(code, {DAY, 1}, {}, {});
-  ASSERT_TRUE(mediator_.subscribe_time_sales(key, monitor));
-  auto* group = mediator_.time_sales_engine().find_group(key);
-  ASSERT_TRUE(run_until([&] { return !monitor.told.empty(); }));  // the empty snapshot
-  monitor.told.clear();
-  const auto trade = [&](long long id) {
-    return wire({field(20, id), field(30, code), field(41, 1.25), field(42, 1000LL)}, 0);
-  };
-  const auto gone = [&](long long id) { return wire({field(20, id), field(30, code)}, 2); };
-  reply(*group, {trade(1), trade(2), trade(3), trade(4), trade(5)});
-  reply(*group, {trade(6), gone(1)});
-  reply(*group, {gone(2), gone(3), trade(7)});
-  reply(*group, {trade(8), gone(8)});      // a trade new in the message: not one held
-  reply(*group, {gone(5)});                // not the oldest
-  reply(*group, {gone(4), wire({field(20, 6LL), field(30, code), field(41, 1.3)}, 1)});  // and a correction
-  reply(*group, {gone(99)});               // unknown: nothing changed
-  EXPECT_EQ(monitor.told, (std::vector<std::string>{"kind 0 of 5", "1 dropped of 5, first 2",
-                                                    "2 dropped of 4, first 4", "kind 3 of 4",
-                                                    "kind 3 of 3", "kind 3 of 2"}));
-  EXPECT_EQ(group->store().records().front().id, 6);
-  mediator_.unsubscribe_time_sales(monitor);
 }
 
 // The store finds every trade at its place through any mix of deletes: the

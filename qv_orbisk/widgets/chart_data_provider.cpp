@@ -35,65 +35,6 @@ void CChartDataProvider::clear() {
   ticks_.clear();
   bars_.clear();
   bar_starts_.clear();
-  in_order_ = true;
-  trimmed_ = false;
-}
-
-void CChartDataProvider::fold_again() {
-  std::deque<ChartBar> ticks;
-  ticks.swap(ticks_);
-  clear();
-  for (const ChartBar& tick : ticks) add_tick(tick);
-}
-
-void CChartDataProvider::drop_oldest_ticks(std::size_t count) {
-  count = std::min(count, ticks_.size());
-  if (count == 0) return;
-  ticks_.erase(ticks_.begin(), ticks_.begin() + static_cast<std::ptrdiff_t>(count));
-  if (ticks_.empty()) {
-    clear();
-    return;
-  }
-  // Ticks in time order fold each into the bar of its own period, and the
-  // periods lie on the day's grid: the bars whose ticks all went go, the
-  // first one left is folded again from its own ticks, the rest stand.
-  if (!in_order_ || trimmed_ || kSecondsPerDay % period_ != 0) {
-    fold_again();
-    return;
-  }
-  const std::int64_t first_at = seconds_of_ole_time(ticks_.front().time);
-  while (!bars_.empty() && bar_starts_.front() + period_ <= first_at) {
-    bars_.pop_front();
-    bar_starts_.pop_front();
-  }
-  if (bars_.empty() || bar_starts_.front() > first_at) return;
-  const std::int64_t start = bar_starts_.front();
-  ChartBar bar;
-  bool priced = false;
-  for (const ChartBar& tick : ticks_) {
-    if (seconds_of_ole_time(tick.time) >= start + period_) break;
-    ++ticks_folded_;
-    if (!std::isfinite(tick.close)) {
-      if (priced) bar.volume += tick.volume;
-      continue;
-    }
-    if (!priced) {
-      bar = tick;
-      bar.time = ole_time_of_seconds(start);
-      priced = true;
-      continue;
-    }
-    bar.high = std::max(bar.high, tick.high);
-    bar.low = std::min(bar.low, tick.low);
-    bar.close = tick.close;
-    bar.volume += tick.volume;
-  }
-  if (priced) {
-    bars_.front() = bar;
-  } else {
-    bars_.pop_front();
-    bar_starts_.pop_front();
-  }
 }
 
 void CChartDataProvider::append_bar(const ChartBar& tick, std::int64_t start) {
@@ -105,15 +46,9 @@ void CChartDataProvider::append_bar(const ChartBar& tick, std::int64_t start) {
 
 void CChartDataProvider::add_tick(const ChartBar& tick) {
   if (!std::isfinite(tick.time)) return;
-  if (ticks_.size() == kTickLimit) {
-    ticks_.pop_front();
-    trimmed_ = true;
-  }
-  const std::int64_t at = seconds_of_ole_time(tick.time);
-  if (!ticks_.empty() && at < last_at_) in_order_ = false;
-  last_at_ = at;
+  if (ticks_.size() == kTickLimit) ticks_.pop_front();
   ticks_.push_back(tick);
-  ++ticks_folded_;
+  const std::int64_t at = seconds_of_ole_time(tick.time);
   if (!std::isfinite(tick.close)) {
     // A trade without a price: volume for the bar of its period, no price.
     if (!bars_.empty() && at >= bar_starts_.back() && at < bar_starts_.back() + period_) {

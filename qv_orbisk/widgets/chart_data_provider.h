@@ -24,10 +24,6 @@ struct ChartBar {
 
 class CChartDataProvider {
  public:
-  // Ticks are not kept beyond this many: a day's trades of a busy counter
-  // fit, and a feed that never stops cannot grow the list without end.
-  static constexpr std::size_t kTickLimit = 200000;
-
   // The bar period in seconds (at least one).
   explicit CChartDataProvider(std::int64_t period_seconds = 60);
 
@@ -39,35 +35,24 @@ class CChartDataProvider {
   // in that bar's period.
   void add_tick(const ChartBar& tick);
   void clear();
-  // Forgets the `count` oldest ticks: the bars become those of the ticks
-  // left, as if they alone had been added. Ticks in time order (a live feed)
-  // change only the bars whose ticks went; others fold the rest again.
-  void drop_oldest_ticks(std::size_t count);
 
   std::size_t bar_count() const { return bars_.size(); }
   // 0 is the oldest bar.
   const ChartBar& bar_at(std::size_t i) const { return bars_.at(i); }
   std::size_t tick_count() const { return ticks_.size(); }
   std::int64_t period_seconds() const { return period_; }
-  // How many ticks were folded into bars since the series was made.
-  std::size_t ticks_folded() const { return ticks_folded_; }
 
  private:
+  // Ticks are not kept beyond this many: a day's trades of a busy counter
+  // fit, and a feed that never stops cannot grow the list without end.
+  static constexpr std::size_t kTickLimit = 200000;
   // The bar of the tick, starting at `start` (in whole seconds).
   void append_bar(const ChartBar& tick, std::int64_t start);
-  // The bars of the ticks kept, folded again from the first.
-  void fold_again();
 
   std::int64_t period_;
   std::deque<ChartBar> ticks_;
   std::deque<ChartBar> bars_;
   std::deque<std::int64_t> bar_starts_;  // each bar's time in whole seconds
-  // Whether every tick kept came no earlier than the one before it, and
-  // whether the tick limit let any go (the bars then hold more than the ticks).
-  bool in_order_ = true;
-  bool trimmed_ = false;
-  std::int64_t last_at_ = 0;
-  std::size_t ticks_folded_ = 0;
 };
 
 // The OLE date of a time in whole seconds since 1 January 1970, read as it

@@ -305,12 +305,8 @@ void OrbiskDataSource::DataDownloader::on_records(const_iterator first, const_it
     // replaces what the provider has.
     const_iterator newer = first;
     if (liveApplied_ && lastAppliedId_) {
-      for (auto it = last; it != first; --it) {
-        if (std::prev(it)->id == *lastAppliedId_) {
-          newer = it;
-          break;
-        }
-      }
+      if (const auto after = data_module::trades_after_applied(first, last, *lastAppliedId_))
+        newer = *after;
     }
     if (newer == last && first != last) return;
     if (newer != first) {

@@ -1,6 +1,7 @@
 #include "qv_orbisk/widgets/ui/mini_chart.h"
 
 
+#include <iterator>
 #include <limits>
 
 #include "kit/wx/canvas.h"
@@ -43,50 +44,34 @@ bool CMiniChartCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   return true;
 }
 
-void CMiniChartCtrl::Fold(const data_module::TimeSalesRecord& trade) {
-  if (ticked_.size() == CChartDataProvider::kTickLimit) {
-    ticked_.pop_front();
-    trimmed_ = true;
-  }
-  ticked_.push_back(trade.type != kMarketOrderTrade);
-  if (trade.type == kMarketOrderTrade) return;
-  // Trade times are kept in the market's own wall-clock time (see
-  // qv_orbisk/datacache/market_time.h): read as they stand, so that the
-  // bars fall on the market's minutes whatever zone this computer is in.
-  const double price = trade.priced() ? trade.price : std::numeric_limits<double>::quiet_NaN();
-  series_->add_tick({ole_time_of_seconds(trade.time), price, price, price, price, trade.volume});
-}
-
-void CMiniChartCtrl::Repaint() {
-  ++repaint_requests_;
-  if (GetHandle()) Refresh(true);
-}
-
 void CMiniChartCtrl::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordUpdated || kind == data_module::kRecordDeleted) return;
   if (kind == data_module::kCompleteSet) {
-    series_->clear();
-    ticked_.clear();
-    trimmed_ = false;
+    const auto after = newest_id_ ? data_module::trades_after_applied(first, last, *newest_id_)
+                                  : std::nullopt;
+    if (after && std::prev(*after)->code == newest_code_) {
+      // The same set again, or one that only lost its oldest: nothing to show.
+      if (*after == last) return;
+      first = *after;
+    } else {
+      series_->clear();
+      newest_id_.reset();
+    }
   }
-  for (auto it = first; it != last; ++it) Fold(*it);
-  Repaint();
-}
-
-void CMiniChartCtrl::on_oldest_dropped(const_iterator first, const_iterator last,
-                                       std::size_t dropped) {
-  const auto count = static_cast<std::size_t>(last - first);
-  // A series that lost trades to its limit no longer lines up with the set.
-  if (trimmed_ || dropped > ticked_.size() || count < ticked_.size() - dropped) {
-    on_records(first, last, data_module::kCompleteSet);
-    return;
+  for (auto it = first; it != last; ++it) {
+    if (it->type == kMarketOrderTrade) continue;
+    // Trade times are kept in the market's own wall-clock time (see
+    // qv_orbisk/datacache/market_time.h): read as they stand, so that the
+    // bars fall on the market's minutes whatever zone this computer is in.
+    const double price = it->priced() ? it->price : std::numeric_limits<double>::quiet_NaN();
+    series_->add_tick({ole_time_of_seconds(it->time), price, price, price, price, it->volume});
   }
-  std::size_t ticks = 0;
-  for (std::size_t i = 0; i < dropped; ++i) ticks += ticked_[i] ? 1 : 0;
-  ticked_.erase(ticked_.begin(), ticked_.begin() + static_cast<std::ptrdiff_t>(dropped));
-  series_->drop_oldest_ticks(ticks);
-  for (auto it = first + static_cast<std::ptrdiff_t>(ticked_.size()); it != last; ++it) Fold(*it);
-  Repaint();
+  if (first != last) {
+    newest_id_ = std::prev(last)->id;
+    newest_code_ = std::prev(last)->code;
+  }
+  ++repaint_requests_;
+  if (GetHandle()) Refresh(true);
 }
 
 void CMiniChartCtrl::Render(kit::Canvas& canvas, const wxRect& rect) {

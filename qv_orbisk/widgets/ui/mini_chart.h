@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstddef>
-#include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <wx/control.h>
@@ -50,13 +50,13 @@ class CMiniChartCtrl : public kit::CachedDefaultAttributes<wxControl>, public Ti
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize, long style = 0);
 
-  // New trades (kind 0) and a complete set (3, which starts the series
-  // afresh) go into the bars, market-order trades (type 3) left out; an
-  // update or a removal of one trade (1, 2) changes nothing.
+  // New trades (kind 0) and a complete set (3) go into the bars, market-order
+  // trades (type 3) left out; an update or a removal of one trade (1, 2)
+  // changes nothing. A complete set that still holds the newest trade shown
+  // (the store's window moving on: its oldest went, new ones came) adds only
+  // the trades after it, and the trades that left the store stay in the
+  // bars; any other complete set starts the series afresh.
   void on_records(const_iterator first, const_iterator last, int kind) override;
-  // The feed's window moving on: the oldest trades go from the bars and the
-  // new ones are added, the bars the same as a complete set's.
-  void on_oldest_dropped(const_iterator first, const_iterator last, std::size_t dropped) override;
 
   // The picture: the background, then the line over the whole rectangle.
   void Render(kit::Canvas& canvas, const wxRect& rect);
@@ -66,14 +66,11 @@ class CMiniChartCtrl : public kit::CachedDefaultAttributes<wxControl>, public Ti
 
  private:
   void OnPaint(wxPaintEvent& event);
-  void Fold(const data_module::TimeSalesRecord& trade);
-  void Repaint();
 
   std::shared_ptr<CChartDataProvider> series_;
-  // Of each trade in the series, in order, whether it became a tick (a
-  // market order does not); `trimmed_` once the oldest went for the limit.
-  std::deque<bool> ticked_;
-  bool trimmed_ = false;
+  // The newest trade in the series (its id and code), if any.
+  std::optional<std::int64_t> newest_id_;
+  std::string newest_code_;
   std::shared_ptr<CMiniChartLabel> label_;
   int repaint_requests_ = 0;
 };

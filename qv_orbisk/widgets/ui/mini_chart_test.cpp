@@ -170,24 +170,27 @@ TEST_F(MiniChartTest, BarsAreTheSameInEveryZoneOfThisComputer) {
   EXPECT_EQ(calendar.minute, 0);
 }
 
-// The feed's window moving on: each new trade comes with the removal of the
-// oldest, and the group tells the chart how many of the oldest went. The
-// bars stay those of a chart that starts afresh from the store, market
-// orders and priceless trades among them, while only the trades of the
-// first bar are folded again; a complete set (a correction) starts afresh.
-TEST_F(MiniChartTest, AWindowMovingOnKeepsTheBarsOfTheStoreAndFoldsOnlyWhatChanged) {
+// The feed's window moving on: the store keeps its last 1,000 trades, and
+// each message that removes the oldest ends with the whole store. The chart
+// adds only the trades after the newest it shows, so its bars are those of
+// every trade of the day, the ones that left the store too (market orders
+// and priceless trades among them); the same set again changes nothing, and
+// a set without the newest trade shown (another instrument's, or after a
+// reconnection) starts afresh.
+TEST_F(MiniChartTest, AWindowMovingOnAddsOnlyTheNewTradesAndKeepsTheDaysBars) {
   const auto trade = [](int i) {
     data_module::TimeSalesRecord t = Trade(kNine + 5 * i, 10 + i % 7, i % 11 == 0 ? 3 : 0);
     if (i % 13 == 0) t.price = 0;
     return t;
   };
-  Records store;
+  Records store, day;
   for (int i = 0; i < 1000; ++i) store.push_back(trade(i));
+  day = store;
   Feed(store, data_module::kCompleteSet);
-  const auto expect_as_afresh = [&] {
-    CMiniChartCtrl afresh;
-    afresh.on_records(store.begin(), store.end(), data_module::kCompleteSet);
-    const CChartDataProvider &got = chart_->series(), &want = afresh.series();
+  const auto expect_the_days_bars = [&] {
+    CMiniChartCtrl whole_day;
+    whole_day.on_records(day.begin(), day.end(), data_module::kCompleteSet);
+    const CChartDataProvider &got = chart_->series(), &want = whole_day.series();
     ASSERT_EQ(got.bar_count(), want.bar_count());
     EXPECT_EQ(got.tick_count(), want.tick_count());
     for (std::size_t i = 0; i < want.bar_count(); ++i) {
@@ -203,43 +206,36 @@ TEST_F(MiniChartTest, AWindowMovingOnKeepsTheBarsOfTheStoreAndFoldsOnlyWhatChang
   int next = 1000;
   for (int step = 0; step < 300; ++step) {
     SCOPED_TRACE(step);
-    const std::size_t folded = chart_->series().ticks_folded();
-    const int requests = chart_->repaint_requests();
     if (step % 3 == 0) {
       // The new trade in a message of its own, the removal in the next one.
       store.push_back(trade(next++));
+      day.push_back(store.back());
       Feed(Records{store.back()}, data_module::kNewRecords);
       store.pop_front();
-      chart_->on_oldest_dropped(store.begin(), store.end(), 1);
-    } else if (step % 3 == 1) {
-      store.pop_front();
-      store.push_back(trade(next++));
-      chart_->on_oldest_dropped(store.begin(), store.end(), 1);
     } else {
-      // Two of the oldest go and two trades come in one message.
-      store.pop_front();
-      store.pop_front();
-      store.push_back(trade(next++));
-      store.push_back(trade(next++));
-      chart_->on_oldest_dropped(store.begin(), store.end(), 2);
+      // One or two of the oldest go and as many trades come in one message.
+      for (int k = 0; k < step % 3; ++k) {
+        store.pop_front();
+        store.push_back(trade(next++));
+        day.push_back(store.back());
+      }
     }
-    EXPECT_LE(chart_->series().ticks_folded() - folded, 14u);
-    EXPECT_GT(chart_->repaint_requests(), requests);
-    if (step % 60 == 0) expect_as_afresh();
+    Feed(store, data_module::kCompleteSet);
   }
-  expect_as_afresh();
+  expect_the_days_bars();
+  EXPECT_GT(chart_->series().bar_count(), store.size() * 5 / 60 + 2) << "more minutes than the store's";
 
-  store[500].price += 3;
+  const int requests = chart_->repaint_requests();
   Feed(store, data_module::kCompleteSet);
-  expect_as_afresh();
-  // More went than the chart holds: it starts afresh from the set.
-  store.pop_front();
-  chart_->on_oldest_dropped(store.begin(), store.end(), 5000);
-  expect_as_afresh();
-  store.clear();
-  chart_->on_oldest_dropped(store.begin(), store.end(), 999);
-  EXPECT_EQ(chart_->series().bar_count(), 0u);
-  EXPECT_EQ(chart_->series().tick_count(), 0u);
+  EXPECT_EQ(chart_->repaint_requests(), requests);
+  expect_the_days_bars();
+
+  Records other{Trade(kNine + 9000, 7), Trade(kNine + 9010, 8)};
+  for (auto& t : other) t.code = "C6L.SI";
+  other.front().id = store.back().id;  // the same id on another counter
+  Feed(other, data_module::kCompleteSet);
+  EXPECT_EQ(BarStarts(), std::vector<std::int64_t>{kNine + 9000});
+  EXPECT_EQ(chart_->series().tick_count(), 2u);
 }
 
 }  // namespace
