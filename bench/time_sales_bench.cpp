@@ -208,10 +208,13 @@ BENCHMARK(BM_MatrixBatchOnFiveHundredLevels)->Unit(benchmark::kMicrosecond);
 class NewTradeChart : public TimeSalesMonitor {
  public:
   void on_records(const_iterator first, const_iterator last, int kind) override {
-    if (kind == data_module::kCompleteSet && first != last) first = last - 1;
+    // After the first set, each of the bench's messages adds one trade.
+    if (kind == data_module::kCompleteSet && started && first != last) first = last - 1;
+    started = true;
     chart.on_records(first, last, data_module::kNewRecords);
   }
   widget::CMiniChartCtrl chart;
+  bool started = false;
 };
 
 qv::Records::Record TimedTrade(long long id) {
