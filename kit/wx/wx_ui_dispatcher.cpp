@@ -1,6 +1,5 @@
 #include "kit/wx/wx_ui_dispatcher.h"
 
-#include <atomic>
 #include <cassert>
 #include <exception>
 #include <memory>
@@ -29,8 +28,6 @@ bool IsGuiLoop() {
   return app && app->IsGUI();
 }
 
-using Clock = std::chrono::steady_clock;
-
 }  // namespace
 
 // The queue lives on an event handler of our own rather than on the
@@ -44,8 +41,6 @@ class WxUiDispatcher::Handler : public wxEvtHandler {
   std::vector<Job> pending;
   bool scheduled = false;  // a run of the queue is on its way
   unsigned source = 0;     // the main-loop source of that run, if any
-  Clock::time_point last_run{};
-  std::atomic<int> waiting{0};  // nested waits of the owner in progress
   // Owner thread only: the jobs taken by the current run and the next to go.
   std::vector<Job> running;
   std::size_t next = 0;
@@ -67,23 +62,15 @@ void WxUiDispatcher::Post(Job job) {
   if (!job) return;
   std::lock_guard guard(handler_->lock);
   handler_->pending.push_back(std::move(job));
-  if (!handler_->scheduled) ScheduleLocked(false);
+  if (!handler_->scheduled) ScheduleLocked();
 }
 
-void WxUiDispatcher::ScheduleLocked(bool at_once) {
+void WxUiDispatcher::ScheduleLocked() {
   Handler& h = *handler_;
   h.scheduled = true;
-  // A job that comes within a frame of the last run waits for the frame's
-  // end, with whatever else comes meanwhile.
-  long delay = 0;
-  if (!at_once && h.waiting.load(std::memory_order_relaxed) == 0) {
-    const auto due = h.last_run + std::chrono::milliseconds(kFrameMilliseconds);
-    const auto now = Clock::now();
-    if (due > now) delay = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-  }
   if (IsGuiLoop()) {
     // GLib's main context takes sources from any thread and wakes its loop.
-    h.source = g_timeout_add(static_cast<guint>(delay), &WxUiDispatcher::OnSource, this);
+    h.source = g_idle_add_full(G_PRIORITY_DEFAULT, &WxUiDispatcher::OnSource, this, nullptr);
     return;
   }
   // A console loop: one queued call runs the queue at its next round.
@@ -122,7 +109,6 @@ void WxUiDispatcher::RunQueued() {
       h.running.swap(h.pending);
       // A source already asked for stays the one run to come.
       if (h.source == 0) h.scheduled = false;
-      h.last_run = Clock::now();
       if (h.running.empty()) return;
     }
     // Moved out first: a nested wait in the job goes on with the next one.
@@ -132,7 +118,7 @@ void WxUiDispatcher::RunQueued() {
     } catch (...) {
       // The jobs after it still run, at the loop's next round.
       std::lock_guard guard(h.lock);
-      if (!h.scheduled) ScheduleLocked(true);
+      if (!h.scheduled) ScheduleLocked();
       throw;
     }
   }
@@ -143,16 +129,6 @@ bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeou
   assert(IsOwnerThread() && "WaitFor is for the dispatcher's owner thread only");
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   const std::size_t waker = done.AddWaker([] { wxWakeUpIdle(); });
-  // Jobs posted meanwhile are not held for the frame: the caller waits on them.
-  handler_->waiting.fetch_add(1, std::memory_order_relaxed);
-  {
-    std::lock_guard guard(handler_->lock);
-    if (handler_->source != 0) {
-      g_source_remove(handler_->source);
-      handler_->source = 0;
-      handler_->scheduled = false;
-    }
-  }
 
   // A nested wait may start before the main loop runs (start-up login), so it
   // brings a loop of its own when none is active.
@@ -186,7 +162,6 @@ bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeou
     }
   }
   done.RemoveWaker(waker);
-  handler_->waiting.fetch_sub(1, std::memory_order_relaxed);
   return result;
 }
 

@@ -9,17 +9,13 @@ namespace kit {
 // loop's events, so windows stay alive while a blocking call is awaited.
 //
 // Jobs wait in one queue: the first job after a run of the queue wakes the
-// loop, and that one wake-up runs every job that has arrived by then, in the
-// order they were posted. Under a burst of replies (hundreds a second) the
-// loop wakes at most once a frame, so no job waits longer than a frame; in a
-// GUI program the wake-up is a main-loop source of its own, which starts no
-// round of idle events through every window. While the owner waits in
-// WaitFor() jobs run as soon as they come.
+// loop, and that one wake-up runs every job that has come by then, in the
+// order they were posted (a burst of replies costs one wake-up, not one
+// each). In a GUI program the wake-up is a main-loop source of its own,
+// which starts no round of idle events through every window. A nested wait
+// in WaitFor() runs the queue too.
 class WxUiDispatcher : public UiDispatcher {
  public:
-  // The least time between two runs of the queue while jobs keep coming.
-  static constexpr int kFrameMilliseconds = 16;
-
   WxUiDispatcher();
   ~WxUiDispatcher() override;
 
@@ -35,7 +31,7 @@ class WxUiDispatcher : public UiDispatcher {
   // the toolkit as one escaping an event handler does.
   void RunQueuedFromTheLoop();
   // Asks the loop for a run of the queue; the caller holds the queue's lock.
-  void ScheduleLocked(bool at_once);
+  void ScheduleLocked();
   static int OnSource(void* self);
 
   Handler* handler_;

@@ -150,15 +150,10 @@ TEST_F(WxUiDispatcherTest, JobsOfADispatcherThatGoesAreDroppedUnrun) {
     kit::Event done;
     dispatcher.Post([&] { done.Set(); });
     ASSERT_TRUE(dispatcher.WaitFor(done, 10s));
-    // Within a frame of that run: this one waits for the frame's end.
     std::thread worker([&] { dispatcher.Post([&] { ran = true; }); });
     worker.join();
   }
-  const auto until = std::chrono::steady_clock::now() +
-                     3 * std::chrono::milliseconds(kit::WxUiDispatcher::kFrameMilliseconds);
-  qv::testing::gui::RunUntil([&] { return std::chrono::steady_clock::now() >= until; },
-                             std::chrono::milliseconds(200));
-  EXPECT_FALSE(ran);
+  EXPECT_FALSE(qv::testing::gui::RunUntil([&] { return ran; }, 50ms));
 }
 
 }  // namespace
