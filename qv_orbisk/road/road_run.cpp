@@ -1539,10 +1539,6 @@ std::string RoadChartLive::LastBar(CChartProFrame& frame, std::string& problem) 
              instrument.high_price >= instrument.low_price &&
              (low < instrument.low_price - 1e-9 || high > instrument.high_price + 1e-9)) {
     why << "the last bar reaches outside the day's range";
-  } else if (!cycle.intraday() && bar_period == clock_period && instrument.last_price > 0 &&
-             std::fabs(close - instrument.last_price) > 1e-9) {
-    // Today's bar closes at the instrument's last trade, as its stock frame shows.
-    why << "today's bar does not close at the instrument's last price " << instrument.last_price;
   }
   problem = why.str();
   return text.str();
@@ -1637,11 +1633,22 @@ RoadChartLive::State RoadChartLive::Check(CChartProFrame& frame) {
   std::string wrong;
   std::string line = LastBar(frame, wrong);
   if (const std::optional<double> gap = VolumeGap(frame); wrong.empty() && gap && volumeGap_) {
+    // Followed live, today's bar has every trade since the chart opened and
+    // closes at the last one, as the stock frame shows.
+    const auto& provider = frame.Model().GetDataProvider();
+    const std::vector<double> closes = provider->GetSeries(DataProvider::kClose);
+    const double last =
+        CDataMediator::instance().instrument_engine().get_instrument(frame.GetSymbol()).last_price;
+    if (!closes.empty() && last > 0 && std::fabs(closes.back() - last) > 1e-9) {
+      std::ostringstream close;
+      close << "today's bar does not close at the instrument's last price " << last;
+      wrong = close.str();
+    }
     std::ostringstream volume;
     const double behind = std::fabs(*gap - *volumeGap_) > 1e-6 ? *gap - *volumeGap_ : 0.0;
     volume << "; today's volume " << behind << " behind the instrument's since the chart opened";
     line += volume.str();
-    if (std::fabs(*gap - *volumeGap_) > 1e-6) wrong = "today's bar missed trades";
+    if (wrong.empty() && std::fabs(*gap - *volumeGap_) > 1e-6) wrong = "today's bar missed trades";
   }
   if (!wrong.empty()) {
     // The instrument's range may trail the newest trade by a moment.
