@@ -25,6 +25,7 @@
 
 #include <sstream>
 
+#include "kit/wx/aui_docking_pane_manager.h"
 #include "kit/wx/colour_picker.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/cut_texts.h"
@@ -1065,6 +1066,25 @@ std::vector<std::string> FilledPanesIn(wxWindow& window, int least,
   };
   walk(window);
   return filled;
+}
+
+std::vector<std::string> SliverPanesIn(wxWindow& window) {
+  std::vector<std::string> slivers;
+  wxAuiManager* aui = wxAuiManager::GetManager(&window);
+  if (!aui || aui->GetManagedWindow() != &window) return slivers;
+  const wxAuiPaneInfoArray& panes = aui->GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    const wxAuiPaneInfo& pane = panes.Item(i);
+    if (!pane.IsShown() || !pane.IsDocked() || pane.IsToolbar() ||
+        pane.dock_direction == wxAUI_DOCK_CENTER || !pane.name.StartsWith("pane"))
+      continue;
+    const bool side =
+        pane.dock_direction == wxAUI_DOCK_LEFT || pane.dock_direction == wxAUI_DOCK_RIGHT;
+    if ((side ? pane.rect.width : pane.rect.height) >= kit::LeastDockedExtent(*aui, pane)) continue;
+    slivers.push_back(pane.caption.utf8_string() + " " + std::to_string(pane.rect.width) + "x" +
+                      std::to_string(pane.rect.height));
+  }
+  return slivers;
 }
 
 CChartProFrame* RoadChartWork::FirstChartIn(wxWindow& window) {

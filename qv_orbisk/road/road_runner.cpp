@@ -710,6 +710,12 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       return;
     }
     if (!picture.empty()) SaveFramePicture(picture);
+    // Every pane docked in the frame has room to show some of its content.
+    if (const std::vector<std::string> slivers = SliverPanesIn(*frame_); !slivers.empty()) {
+      std::cerr << "road run: the frame's docked pane " << slivers.front()
+                << " is a sliver, too narrow to show its content" << std::endl;
+      return EndSmokeRun(false);
+    }
     if (channel_watch_ && channel_watch_->IsChart()) {
       std::cout << "chart channel " << channel_watch_->code() << ": "
                 << channel_watch_->ChartReport() << std::endl;
