@@ -220,7 +220,7 @@ class NewTradeChart : public TimeSalesMonitor {
 qv::Records::Record TimedTrade(long long id) {
   qv::Records::Record r = Trade(id, 1.0 + (id % 40) * 0.005, 100 * (1 + id % 9), 1, false);
   const long long second = 9 * 3600 + id;
-  char time[16];
+  char time[32];
   std::snprintf(time, sizeof time, "20261217%02lld%02lld%02lld", second / 3600 % 24, second / 60 % 60,
                 second % 60);
   r.fields.emplace_back(qv::FieldID(18), std::string(time));
