@@ -101,16 +101,18 @@ void WxUiDispatcher::RunQueuedFromTheLoop() {
 
 void WxUiDispatcher::RunQueued() {
   Handler& h = *handler_;
-  for (;;) {
-    if (h.next == h.running.size()) {
-      h.running.clear();
-      h.next = 0;
-      std::lock_guard guard(h.lock);
-      h.running.swap(h.pending);
-      // A source already asked for stays the one run to come.
-      if (h.source == 0) h.scheduled = false;
-      if (h.running.empty()) return;
-    }
+  // One run takes the jobs that have come by its start; those that come
+  // meanwhile ask for the next run, so a flood of them leaves the loop its
+  // paints and input between runs.
+  if (h.next == h.running.size()) {
+    h.running.clear();
+    h.next = 0;
+    std::lock_guard guard(h.lock);
+    h.running.swap(h.pending);
+    // A source already asked for stays the one run to come.
+    if (h.source == 0) h.scheduled = false;
+  }
+  while (h.next < h.running.size()) {
     // Moved out first: a nested wait in the job goes on with the next one.
     Job job = std::move(h.running[h.next++]);
     try {

@@ -112,6 +112,27 @@ TEST_F(WxUiDispatcherTest, JobsThatCameMeanwhileRunTogetherInOrderWithoutAnIdleR
   for (const auto& [thread, number] : ran) EXPECT_EQ(number, next[thread]++);
 }
 
+// A run takes the jobs that had come by its start: one posted meanwhile (a
+// flood that never stops) waits for the next run, and the loop gets its
+// paints and input between the two.
+TEST_F(WxUiDispatcherTest, JobsPostedDuringARunWaitForTheNext) {
+  ASSERT_TRUE(WxReady());
+  if (!wxTheApp->IsGUI()) GTEST_SKIP() << "the GUI loop's case";
+  kit::WxUiDispatcher dispatcher;
+  std::vector<std::string> ran;
+  std::thread worker([&] {
+    dispatcher.Post([&] {
+      ran.push_back("first");
+      dispatcher.Post([&] { ran.push_back("posted by the first"); });
+    });
+  });
+  worker.join();
+  ASSERT_TRUE(IterateUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, std::vector<std::string>{"first"});
+  ASSERT_TRUE(IterateUntil([&] { return ran.size() == 2; }));
+  EXPECT_EQ(ran.back(), "posted by the first");
+}
+
 // A job that waits for a blocking call's answer lets the jobs after it run
 // meanwhile, each once and in order: the wait runs what has come before it
 // looks at its answer again.
