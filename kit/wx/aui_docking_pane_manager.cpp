@@ -13,6 +13,7 @@
 #include "kit/docking_perspective.h"
 #include "kit/prop_exchange.h"
 #include "kit/wx/canvas.h"
+#include "kit/wx/iconize_alone.h"
 #include "kit/wx/paint_cover.h"
 
 namespace kit {
@@ -274,6 +275,8 @@ FloatingPaneFrame::FloatingPaneFrame(wxWindow* parent, AuiDockingPaneManager& ma
       pane_id_(AuiDockingPaneManager::PaneIdOf(pane.name)) {
   Bind(wxEVT_CONTEXT_MENU, &FloatingPaneFrame::OnContextMenu, this);
   RefreshFromPane();
+  // A layout's floating panes come before the main window is on the screen.
+  StaysAboveItsOwner(*this);
 }
 
 FloatingPaneFrame::~FloatingPaneFrame() {

@@ -21,7 +21,29 @@ void BackToItsOwner(wxTopLevelWindow& window) {
     gtk_window_set_transient_for(own, owner);
 }
 
+// The owner came on the screen: each window that named it before is its
+// transient again, now that the window manager knows the owner.
+gboolean OwnerMapped(GtkWidget* owner, GdkEvent*, gpointer own) {
+  g_signal_handlers_disconnect_by_func(owner, reinterpret_cast<gpointer>(&OwnerMapped), own);
+  GtkWindow* window = GTK_WINDOW(own);
+  if (gtk_window_get_transient_for(window) == GTK_WINDOW(owner)) {
+    gtk_window_set_transient_for(window, nullptr);
+    gtk_window_set_transient_for(window, GTK_WINDOW(owner));
+    // Named again, the window goes above its owner at once.
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_raise(gdk);
+  }
+  return FALSE;
+}
+
 }  // namespace
+
+void StaysAboveItsOwner(wxTopLevelWindow& window) {
+  GtkWindow* own = GtkOf(&window);
+  GtkWindow* owner = GtkOf(wxGetTopLevelParent(window.GetParent()));
+  if (!own || !owner || gtk_widget_get_mapped(GTK_WIDGET(owner))) return;
+  // Gone with the window when it goes first.
+  g_signal_connect_object(owner, "map-event", G_CALLBACK(&OwnerMapped), own, G_CONNECT_DEFAULT);
+}
 
 void IconizeAlone(wxTopLevelWindow& window) {
   GtkWindow* own = GtkOf(&window);

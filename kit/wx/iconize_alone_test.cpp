@@ -7,6 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <wx/frame.h>
 
@@ -45,6 +54,59 @@ TEST(IconizeAloneTest, TheOwnerStaysAndTheWindowComesBackAsItsTransient) {
   main->Destroy();
   gui::Flush();
 }
+
+#ifdef GDK_WINDOWING_X11
+// The program's windows as the window manager stacks them, bottom first.
+std::vector<unsigned long> Stacking() {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> windows;
+  if (XGetWindowProperty(display, DefaultRootWindow(display),
+                         XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* ids = reinterpret_cast<const unsigned long*>(data);
+    windows.assign(ids, ids + count);
+  }
+  if (data) XFree(data);
+  return windows;
+}
+
+long StackPlace(wxTopLevelWindow& window) {
+  GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(window.GetHandle()));
+  if (!gdk) return -1;
+  const std::vector<unsigned long> stack = Stacking();
+  const auto it = std::find(stack.begin(), stack.end(), GDK_WINDOW_XID(gdk));
+  return it == stack.end() ? -1 : it - stack.begin();
+}
+
+// A layout that opens with floating windows shows them before the main
+// window: they must still stay above it when the user clicks it.
+TEST(IconizeAloneTest, AFloatingWindowShownBeforeItsOwnerStaysAboveItWhenTheOwnerIsRaised) {
+  if (!gui::UnderAWindowManager()) GTEST_SKIP() << "no window manager on this display";
+  auto* main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(20, 20), wxSize(600, 400));
+  auto* floating = new wxFrame(main, wxID_ANY, "Floating", wxPoint(80, 80), wxSize(240, 160),
+                               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT);
+  StaysAboveItsOwner(*floating);
+  ASSERT_TRUE(gui::ShowAndWait(*floating));
+  ASSERT_TRUE(gui::ShowAndWait(*main));
+  main->Raise();
+  gdk_display_sync(gdk_display_get_default());
+  gui::Flush();
+  ASSERT_TRUE(gui::RunUntil([&] { return StackPlace(*main) >= 0 && StackPlace(*floating) >= 0; }));
+  // The window manager restacks in its own time: the floating window comes
+  // out on top within a moment, or stays under for good.
+  EXPECT_TRUE(gui::RunUntil([&] { return StackPlace(*floating) > StackPlace(*main); },
+                            std::chrono::seconds(3)))
+      << "the main window covers the floating one: " << StackPlace(*main) << " over "
+      << StackPlace(*floating);
+  main->Destroy();
+  gui::Flush();
+}
+#endif
 
 }  // namespace
 }  // namespace kit
