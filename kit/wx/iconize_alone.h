@@ -6,6 +6,8 @@
 // its owner and leaves with it).
 #pragma once
 
+#include <optional>
+
 class wxTopLevelWindow;
 
 namespace kit {
@@ -19,5 +21,10 @@ void RestoreIconizedAlone(wxTopLevelWindow& window);
 // cover it. Once the owner is on the screen the window names it again. Call
 // it when making the window; nothing when the owner already shows.
 void StaysAboveItsOwner(wxTopLevelWindow& window);
+
+// Whether the window manager stacks `upper` above `lower` (its list of the
+// windows it manages, bottom first); nothing without a window manager's list
+// or while either window is not in it.
+std::optional<bool> StackedAbove(wxTopLevelWindow& upper, wxTopLevelWindow& lower);
 
 }  // namespace kit

@@ -1,21 +1,14 @@
 // A floating window iconized on its own under a window manager: its owner
 // stays on the screen, and the window is its owner's transient again once
-// restored. Without a window manager nothing iconifies: the case is skipped
+// restored; one shown before its owner stays above it. Without a window manager nothing iconifies: the case is skipped
 // there, and runs under openbox (the test "kit_wx_test_under_a_window_manager").
 #include "kit/wx/iconize_alone.h"
 
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_X11
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#endif
 
-#include <algorithm>
 #include <chrono>
-#include <vector>
 
 #include <wx/frame.h>
 
@@ -55,34 +48,6 @@ TEST(IconizeAloneTest, TheOwnerStaysAndTheWindowComesBackAsItsTransient) {
   gui::Flush();
 }
 
-#ifdef GDK_WINDOWING_X11
-// The program's windows as the window manager stacks them, bottom first.
-std::vector<unsigned long> Stacking() {
-  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> windows;
-  if (XGetWindowProperty(display, DefaultRootWindow(display),
-                         XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-      data && format == 32) {
-    const auto* ids = reinterpret_cast<const unsigned long*>(data);
-    windows.assign(ids, ids + count);
-  }
-  if (data) XFree(data);
-  return windows;
-}
-
-long StackPlace(wxTopLevelWindow& window) {
-  GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(window.GetHandle()));
-  if (!gdk) return -1;
-  const std::vector<unsigned long> stack = Stacking();
-  const auto it = std::find(stack.begin(), stack.end(), GDK_WINDOW_XID(gdk));
-  return it == stack.end() ? -1 : it - stack.begin();
-}
-
 // A layout that opens with floating windows shows them before the main
 // window: they must still stay above it when the user clicks it.
 TEST(IconizeAloneTest, AFloatingWindowShownBeforeItsOwnerStaysAboveItWhenTheOwnerIsRaised) {
@@ -96,17 +61,15 @@ TEST(IconizeAloneTest, AFloatingWindowShownBeforeItsOwnerStaysAboveItWhenTheOwne
   main->Raise();
   gdk_display_sync(gdk_display_get_default());
   gui::Flush();
-  ASSERT_TRUE(gui::RunUntil([&] { return StackPlace(*main) >= 0 && StackPlace(*floating) >= 0; }));
+  ASSERT_TRUE(gui::RunUntil([&] { return StackedAbove(*floating, *main).has_value(); }));
   // The window manager restacks in its own time: the floating window comes
   // out on top within a moment, or stays under for good.
-  EXPECT_TRUE(gui::RunUntil([&] { return StackPlace(*floating) > StackPlace(*main); },
+  EXPECT_TRUE(gui::RunUntil([&] { return StackedAbove(*floating, *main) == true; },
                             std::chrono::seconds(3)))
-      << "the main window covers the floating one: " << StackPlace(*main) << " over "
-      << StackPlace(*floating);
+      << "the main window covers the floating one";
   main->Destroy();
   gui::Flush();
 }
-#endif
 
 }  // namespace
 }  // namespace kit
