@@ -8,10 +8,6 @@
 #include <iostream>
 #include <memory>
 #include <typeinfo>
-#include <vector>
-
-#include <wx/eventfilter.h>
-#include <wx/window.h>
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
@@ -19,62 +15,6 @@
 #include "kit/wx/wx_ui_dispatcher.h"
 
 namespace kit {
-
-namespace {
-
-// The toolkit's classes with idle handlers of their own, found by name:
-// those of libraries the program does not use are not there.
-constexpr const char* kIdleHandlingClasses[] = {"wxAuiToolBar",
-                                                "wxAuiFloatingFrame",
-                                                "wxPropertyGrid",
-                                                "wxPGArrayEditorDialog",
-                                                "wxPropertySheetDialog",
-                                                "wxStyledTextCtrl",
-                                                "wxComboCtrl",
-                                                "wxToolbook",
-                                                "wxPreviewCanvas",
-                                                "wxRichTextCtrl",
-                                                "wxRichTextStyleListBox",
-                                                "wxRichTextStyleComboCtrl",
-                                                "wxRichTextFontPage"};
-
-// Flags each window of those classes as the toolkit makes it.
-class IdleHandlerFlagger : public wxEventFilter {
- public:
-  int FilterEvent(wxEvent& event) override {
-    if (event.GetEventType() != wxEVT_CREATE) return Event_Skip;
-    wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-    if (!window) return Event_Skip;
-    for (const wxClassInfo* info : Classes()) {
-      if (window->IsKindOf(info)) {
-        window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
-        break;
-      }
-    }
-    return Event_Skip;
-  }
-
- private:
-  static const std::vector<const wxClassInfo*>& Classes() {
-    static const std::vector<const wxClassInfo*> classes = [] {
-      std::vector<const wxClassInfo*> found;
-      for (const char* name : kIdleHandlingClasses) {
-        if (const wxClassInfo* info = wxClassInfo::FindClass(name)) found.push_back(info);
-      }
-      return found;
-    }();
-    return classes;
-  }
-};
-
-}  // namespace
-
-void IdleEventsForFlaggedWindowsOnly() {
-  static IdleHandlerFlagger flagger;
-  static const bool added = (wxEvtHandler::AddFilter(&flagger), true);
-  (void)added;
-  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
-}
 
 bool Application::LoadResources(const std::filesystem::path& file) {
   try {
@@ -124,7 +64,6 @@ bool Application::OnInit() {
   g_set_prgname(kDesktopId);
   UiDispatcher::SetMain(std::make_shared<WxUiDispatcher>());
   UpdateFlaggedWindowsOnly();
-  IdleEventsForFlaggedWindowsOnly();
   if (!LoadResources(ResourceBundle::DefaultPath())) {
     UiDispatcher::SetMain(nullptr);
     return false;

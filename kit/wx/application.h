@@ -7,18 +7,6 @@
 
 namespace kit {
 
-// The idle round's idle events go only to the windows that handle them
-// (wxWS_EX_PROCESS_IDLE) instead of to every window of the program, each of
-// which searches all its handlers for one at every idle moment (a round
-// follows every message and timer under live data). The toolkit's windows
-// whose own idle handlers keep them working are flagged as they are made
-// (tool bars, floating panes, property grids, text editors, combo controls,
-// print previews); a window of the program's own that handles idle events
-// flags itself. The windows' internal idle work (cursors, update-interface
-// events to the flagged windows) goes on as before. The program sets it once
-// at its start.
-void IdleEventsForFlaggedWindowsOnly();
-
 // The program's application object: on start it installs the UI thread's
 // dispatcher and loads the resource bundle beside the program; a missing or
 // damaged bundle is shown as an "Error" box and the program ends cleanly

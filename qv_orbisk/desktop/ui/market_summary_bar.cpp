@@ -150,8 +150,7 @@ void CMarketSummaryBar::MeasureAll(wxSize size) {
 
 std::vector<wxRect> CMarketSummaryBar::Places() const {
   const widget::LabelBox box{0, 0, measured_for_.GetWidth(), measured_for_.GetHeight()};
-  const widget::LabelRowLayout layout =
-      widget::lay_out_label_row(sizes_, box, widget::kLabelsJustify);
+  const widget::LabelRowLayout layout = widget::lay_out_label_row(sizes_, box, widget::kLabelsJustify);
   std::vector<wxRect> places(labels_.size());
   for (int i = 0; i < layout.drawn(); ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -215,8 +214,7 @@ int CMarketSummaryBar::PreferredWidth() {
 
 void CMarketSummaryBar::Render(kit::Canvas& canvas, const wxRect& rect) {
   // The sizes measured when the figures changed serve the paint.
-  if (sizes_.size() != labels_.size() || measured_for_ != rect.GetSize())
-    MeasureAll(rect.GetSize());
+  if (sizes_.size() != labels_.size() || measured_for_ != rect.GetSize()) MeasureAll(rect.GetSize());
   canvas.FillRect(rect, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   draw_measured(canvas, rect, labels_, sizes_, widget::kLabelsJustify);
 }

@@ -97,9 +97,7 @@ COrbiskMainFrame::COrbiskMainFrame()
   Bind(wxEVT_MENU, &COrbiskMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &COrbiskMainFrame::OnUpdateCommand, this);
   Bind(wxEVT_CLOSE_WINDOW, &COrbiskMainFrame::OnCloseWindow, this);
-  // Idle events reach only the windows that ask for them.
   Bind(wxEVT_IDLE, &COrbiskMainFrame::OnIdle, this);
-  SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
   // The lock keys change with a key press, here or in another program
   // (the frame is activated again then): the indicators are read for a
   // moment after either, not at every idle time, each reading being a
