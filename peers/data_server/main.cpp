@@ -4,9 +4,12 @@
 //                  [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]]
 //                  [--prices FILE] [--demo-announcement] [--demo-alert-history]
 //                  [--demo-alert-fires] [--keep FILE] [--break-alert-write WHEN]
+//                  [--trades-kept N]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
-// changes within a second or two; 0 holds it still); the partner's alert
+// changes within a second or two; 0 holds it still), keeping the last N
+// trades of each instrument (1000 unless told; older ones are removed as new
+// ones come, as a busy instrument's store moves on); the partner's alert
 // scan takes a new result, two new stocks among three, every 30 s. It
 // listens on 127.0.0.1 (port 3090 unless told), prints the address it
 // listens on and serves until it receives SIGINT or SIGTERM. The users file
@@ -69,7 +72,7 @@ int usage(const std::string& problem) {
             << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
                " [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]] [--prices FILE]"
                " [--demo-announcement] [--demo-alert-history] [--demo-alert-fires] [--keep FILE]"
-               " [--break-alert-write before|after]\n";
+               " [--break-alert-write before|after] [--trades-kept N]\n";
   return 2;
 }
 
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
   std::string acts_for;
   std::string prices_file;
   std::string keep_file;
+  std::size_t trades_kept = 0;  // 0: the generator's own
   std::string trade_hub;
   bool shallow_depth = false;
   bool demo_announcement = false;
@@ -148,6 +152,11 @@ int main(int argc, char** argv) {
       keep_file = value;
     } else if (name == "--users") {
       options.users_file = value;
+    } else if (name == "--trades-kept") {
+      if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoul(value) == 0)
+        return usage("bad number of trades kept " + value);
+      trades_kept = std::stoul(value);
     } else if (name == "--break-alert-write") {
       if (value != "before" && value != "after") return usage("bad write break " + value);
       alert_write_break = value == "before" ? peers::DataServer::WriteBreak::BeforeApplying
@@ -221,6 +230,7 @@ int main(int argc, char** argv) {
     // Ten minutes of the session have traded when the terminal logs in
     // (about 1.5 s of the start in a debug build).
     market_options.morning_steps = 600;
+    if (trades_kept != 0) market_options.trades_kept_per_instrument = trades_kept;
     peers::MarketGenerator market(server, market_options);
     market.populate();
     market.add_trade_futures();

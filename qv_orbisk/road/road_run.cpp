@@ -1539,6 +1539,10 @@ std::string RoadChartLive::LastBar(CChartProFrame& frame, std::string& problem) 
              instrument.high_price >= instrument.low_price &&
              (low < instrument.low_price - 1e-9 || high > instrument.high_price + 1e-9)) {
     why << "the last bar reaches outside the day's range";
+  } else if (!cycle.intraday() && bar_period == clock_period && instrument.last_price > 0 &&
+             std::fabs(close - instrument.last_price) > 1e-9) {
+    // Today's bar closes at the instrument's last trade, as its stock frame shows.
+    why << "today's bar does not close at the instrument's last price " << instrument.last_price;
   }
   problem = why.str();
   return text.str();
@@ -1605,9 +1609,40 @@ std::string RoadChartLive::CheckSteps(bool adjusted) {
   return "";
 }
 
+std::optional<double> RoadChartLive::VolumeGap(CChartProFrame& frame) {
+  const auto& provider = frame.Model().GetDataProvider();
+  if (!provider || !(provider->GetDataCycle() == DataCycle{DAY, 1}) || provider->BarCount() == 0)
+    return std::nullopt;
+  const std::vector<double> times = provider->GetSeries(DataProvider::kBarTime);
+  const std::vector<double> volumes = provider->GetSeries(DataProvider::kVolume);
+  const double clock = ole_date::from_time_t_utc(data_module::home_market_now());
+  if (times.empty() || volumes.empty() ||
+      provider->GetDataCycle().PeriodIndex(times.back()) !=
+          provider->GetDataCycle().PeriodIndex(clock))
+    return std::nullopt;
+  const Instrument instrument =
+      CDataMediator::instance().instrument_engine().get_instrument(frame.GetSymbol());
+  if (!(instrument.volume > 0)) return std::nullopt;
+  return instrument.volume - volumes.back();
+}
+
+void RoadChartLive::WatchVolume(CChartProFrame& frame) {
+  if (volumeGap_) return;
+  const std::optional<double> gap = VolumeGap(frame);
+  if (gap && lastGap_ && std::fabs(*gap - *lastGap_) < 1e-6) volumeGap_ = gap;
+  lastGap_ = gap;
+}
+
 RoadChartLive::State RoadChartLive::Check(CChartProFrame& frame) {
   std::string wrong;
-  const std::string line = LastBar(frame, wrong);
+  std::string line = LastBar(frame, wrong);
+  if (const std::optional<double> gap = VolumeGap(frame); wrong.empty() && gap && volumeGap_) {
+    std::ostringstream volume;
+    const double behind = std::fabs(*gap - *volumeGap_) > 1e-6 ? *gap - *volumeGap_ : 0.0;
+    volume << "; today's volume " << behind << " behind the instrument's since the chart opened";
+    line += volume.str();
+    if (std::fabs(*gap - *volumeGap_) > 1e-6) wrong = "today's bar missed trades";
+  }
   if (!wrong.empty()) {
     // The instrument's range may trail the newest trade by a moment.
     const auto now = std::chrono::steady_clock::now();
@@ -1637,6 +1672,9 @@ RoadChartLive::State RoadChartLive::Step() {
         std::replace(id.begin(), id.end(), '/', '_');
         name << "-TZ-" << id;
       }
+      // So does a run against a stand-in that keeps only a few trades.
+      if (const char* kept = std::getenv("QV_SMOKE_TRADES_KEPT"); kept && *kept)
+        name << "-kept-" << kept;
       name << ".png";
     }
     frame->Raise();
@@ -1661,6 +1699,7 @@ RoadChartLive::State RoadChartLive::Step() {
   };
   switch (step_) {
     case 0: {
+      if (live_.count() > 0) WatchVolume(*frame);
       if (std::chrono::steady_clock::now() - started_ < live_) return State::kWaiting;
       const State state = Check(*frame);
       if (state != State::kDone || live_.count() == 0) return state;

@@ -444,6 +444,12 @@ class RoadChartLive {
 
  private:
   State Check(CChartProFrame& frame);
+  // On daily bars, the instrument's day volume less today's bar's (trades
+  // from before the chart opened that its trade store no longer held), once
+  // two samples agree; the gap must stay the same while the chart follows
+  // the trades.
+  void WatchVolume(CChartProFrame& frame);
+  static std::optional<double> VolumeGap(CChartProFrame& frame);
 
   // The daily bars seen adjusted (the history's steps under a cliff), then
   // unadjusted: "" or what is wrong.
@@ -456,6 +462,7 @@ class RoadChartLive {
   double adjustedStep_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point wrong_since_{};
+  std::optional<double> volumeGap_, lastGap_;
   int step_ = 0;
   std::vector<std::string> lines_;
   std::string problem_;

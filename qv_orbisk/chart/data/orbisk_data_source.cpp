@@ -295,8 +295,29 @@ void OrbiskDataSource::DataDownloader::on_records(const_iterator first, const_it
                                                   int kind) {
   if (kind == 1 || kind == 2) return;
   if (kind == 3) {
-    if (static_cast<std::int64_t>(std::distance(first, last)) == liveCount_) return;
-    liveApplied_ = false;
+    // A store that keeps a fixed number of trades moves on as trades come:
+    // its oldest go, the newest arrive, in a complete set of about the size
+    // applied. While the set still holds the newest trade applied, only the
+    // trades after it are new; the ones that left the store still traded
+    // today and stay in the bars (rebuilding the bars from the set would
+    // shrink today's bar to the kept trades: its open, range and volume
+    // wrong). The same set again changes nothing; a set without that trade
+    // replaces what the provider has.
+    const_iterator newer = first;
+    if (liveApplied_ && lastAppliedId_) {
+      for (auto it = last; it != first; --it) {
+        if (std::prev(it)->id == *lastAppliedId_) {
+          newer = it;
+          break;
+        }
+      }
+    }
+    if (newer == last && first != last) return;
+    if (newer != first) {
+      first = newer;
+    } else {
+      liveApplied_ = false;
+    }
   }
   const bool intraday = intraday_.load();
   std::vector<BarRecord> bars;
@@ -329,9 +350,8 @@ void OrbiskDataSource::DataDownloader::on_records(const_iterator first, const_it
   if (!liveApplied_) {
     provider_->SetLiveTrades(bars);
     liveApplied_ = true;
-    liveCount_ = static_cast<std::int64_t>(bars.size());
   } else {
     provider_->AddLiveTrades(bars);
-    liveCount_ += static_cast<std::int64_t>(bars.size());
   }
+  if (first != last) lastAppliedId_ = std::prev(last)->id;
 }

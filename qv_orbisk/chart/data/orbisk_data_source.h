@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,9 @@ class OrbiskDataSource::DataDownloader : public std::enable_shared_from_this<Dat
   // User-interface thread only.
   bool registered_ = false;
   bool liveApplied_ = false;
-  std::int64_t liveCount_ = 0;
+  // The trade id of the newest trade handed to the provider (every trade of
+  // the subscription is of this one code), to find it in a complete set.
+  std::optional<std::int64_t> lastAppliedId_;
   // Written by the worker, read on the user-interface thread.
   std::atomic<bool> failed_{false};
   std::atomic<int> attempts_{0};

@@ -177,10 +177,12 @@ TEST_F(OrbiskDataSourceTest, LiveTradesMoveTheNewestBar) {
   ASSERT_EQ(times.size(), 30u);
   auto downloader = Source()->DownloaderOf("D05.SI");
   std::deque<data_module::TimeSalesRecord> trades(2);
+  trades[0].id = 1;
   trades[0].price = 55;
   trades[0].volume = 7;
   trades[0].time = market_seconds(times.back() + 0.6);  // the last day, 14:24
   trades[1] = trades[0];
+  trades[1].id = 2;
   trades[1].type = 3;  // a married deal: volume only on a daily chart
   trades[1].price = 99;
   downloader->on_records(trades.begin(), trades.end(), 0);
@@ -189,11 +191,63 @@ TEST_F(OrbiskDataSourceTest, LiveTradesMoveTheNewestBar) {
   EXPECT_EQ(closes.back(), 55);
   EXPECT_EQ(p->GetSeries(DataProvider::kHigh).back(), 55);
   EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 14);
-  // A complete set of the size applied is not applied again.
+  // A complete set of the trades applied is not applied again.
   downloader->on_records(trades.begin(), trades.end(), 3);
   EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 14);
-  downloader->on_records(trades.begin(), trades.begin() + 1, 3);  // replaces the live bars
+  // A set without the newest trade applied (it was withdrawn) replaces the live bars.
+  downloader->on_records(trades.begin(), trades.begin() + 1, 3);
   EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 7);
+}
+
+// The store of a busy instrument keeps a fixed number of trades: its oldest
+// go as new ones come, in complete sets of about the same size. Today's bar
+// follows each new trade and keeps the trades that left the store; the same
+// set again changes nothing, and a set that no longer holds the newest trade
+// applied replaces the live bars.
+TEST_F(OrbiskDataSourceTest, AStoreOfAFixedSizeMovingOnStillMovesTheNewestBar) {
+  auto p = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, false);
+  WaitForDownload("D05.SI");
+  const auto times = p->GetSeries(DataProvider::kBarTime);
+  ASSERT_FALSE(times.empty());
+  auto downloader = Source()->DownloaderOf("D05.SI");
+  const auto trade = [&](std::int64_t id, double price) {
+    data_module::TimeSalesRecord r;
+    r.id = id;
+    r.price = price;
+    r.volume = static_cast<double>(std::int64_t{1} << (id - 1));  // each trade its own bit
+    r.time = market_seconds(times.back() + 0.4 + static_cast<double>(id) / 86400.0);
+    return r;
+  };
+  std::deque<data_module::TimeSalesRecord> store{trade(1, 50), trade(2, 51), trade(3, 52)};
+  downloader->on_records(store.begin(), store.end(), 0);
+  ASSERT_EQ(p->GetSeries(DataProvider::kClose).back(), 52);
+  ASSERT_EQ(p->GetSeries(DataProvider::kVolume).back(), 7);
+  const struct {
+    int gone;        // oldest trades the store let go
+    std::int64_t id;  // the new trade, 0 for none
+    double price, close, high, low, volume;
+  } steps[] = {
+      {1, 4, 56, 56, 56, 50, 15},  // the oldest out, a new high in: one size
+      {0, 0, 0, 56, 56, 50, 15},   // the same set again
+      {1, 0, 0, 56, 56, 50, 15},   // the oldest out alone: a smaller set
+      {0, 5, 49, 49, 56, 49, 31},  // a new low in
+      {2, 6, 54, 54, 56, 49, 63},  // two out, one in
+  };
+  for (const auto& step : steps) {
+    for (int k = 0; k < step.gone; ++k) store.pop_front();
+    if (step.id != 0) store.push_back(trade(step.id, step.price));
+    downloader->on_records(store.begin(), store.end(), 3);
+    EXPECT_EQ(p->GetSeries(DataProvider::kClose).back(), step.close) << step.id;
+    EXPECT_EQ(p->GetSeries(DataProvider::kHigh).back(), step.high) << step.id;
+    EXPECT_EQ(p->GetSeries(DataProvider::kLow).back(), step.low) << step.id;
+    EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), step.volume) << step.id;
+  }
+  // None of these trades was applied: the set replaces the live bars.
+  std::deque<data_module::TimeSalesRecord> other{trade(7, 40), trade(8, 41)};
+  downloader->on_records(other.begin(), other.end(), 3);
+  EXPECT_EQ(p->GetSeries(DataProvider::kClose).back(), 41);
+  EXPECT_EQ(p->GetSeries(DataProvider::kLow).back(), 40);
+  EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 64 + 128);
 }
 
 // A trade's bar carries the market's time whatever the machine's zone (these
