@@ -13,6 +13,7 @@
 #include "kit/docking_perspective.h"
 #include "kit/prop_exchange.h"
 #include "kit/wx/canvas.h"
+#include "kit/wx/iconize_alone.h"
 #include "kit/wx/paint_cover.h"
 
 namespace kit {
@@ -68,6 +69,14 @@ void PlaceBeside(wxAuiPaneInfo& info, const wxAuiPaneInfo& neighbour, DockDirect
 }
 
 }  // namespace
+
+int LeastDockedExtent(const wxAuiManager& aui, const wxAuiPaneInfo& pane) {
+  wxAuiDockArt* art = aui.GetArtProvider();
+  if (!art) return 0;
+  const int caption = art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+  return (pane.HasCaption() ? caption : 0) +
+         (pane.HasBorder() ? 2 * art->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE) : 0) + caption;
+}
 
 class AuiDockingPaneManager::Aui : public wxAuiManager {
  public:
@@ -143,6 +152,30 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
   }
   // Docks forgotten, not measured again yet.
   bool Remeasuring() const { return !forgotten_.empty(); }
+
+  // A dock with less room than one of its panes is of use in (a stored
+  // layout brings such slivers back: an older build saved its docks 10
+  // pixels wide) measures itself from its panes at the next update, as a new
+  // dock does; a dock the user made narrow but no narrower keeps its size.
+  void ForgetSliverDocks() {
+    for (std::size_t i = 0; i < m_docks.GetCount(); ++i) {
+      wxAuiDockInfo& dock = m_docks.Item(i);
+      if (dock.size <= 0 || dock.panes.IsEmpty() || dock.toolbar || dock.fixed ||
+          dock.dock_direction == wxAUI_DOCK_CENTER)
+        continue;
+      int least = 0;
+      for (std::size_t p = 0; p < dock.panes.GetCount(); ++p) {
+        const wxAuiPaneInfo& pane = *dock.panes.Item(p);
+        if (pane.IsToolbar()) continue;
+        int room = LeastDockedExtent(*this, pane);
+        // A pane its owner keeps lower (a caption strip) needs no more.
+        const int most = dock.IsHorizontal() ? pane.max_size.y : pane.max_size.x;
+        if (most > 0) room = std::min(room, most);
+        least = std::max(least, room);
+      }
+      if (dock.size < least) dock.size = 0;
+    }
+  }
 
   // A row inserted into a dock moves the rows from it on one further in, but
   // the toolkit keeps the rows' sizes by number: each would take the size of
@@ -274,6 +307,8 @@ FloatingPaneFrame::FloatingPaneFrame(wxWindow* parent, AuiDockingPaneManager& ma
       pane_id_(AuiDockingPaneManager::PaneIdOf(pane.name)) {
   Bind(wxEVT_CONTEXT_MENU, &FloatingPaneFrame::OnContextMenu, this);
   RefreshFromPane();
+  // A layout's floating panes come before the main window is on the screen.
+  StaysAboveItsOwner(*this);
 }
 
 FloatingPaneFrame::~FloatingPaneFrame() {
@@ -1078,6 +1113,7 @@ bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
     Fill();
     return false;
   }
+  aui_->ForgetSliverDocks();
   // A toolbar keeps the size its items need: a stored layout may come from a
   // run whose bar held other or smaller controls, and would cut them off.
   wxAuiPaneInfoArray& panes = aui_->GetAllPanes();

@@ -17,6 +17,12 @@ namespace kit {
 
 class AuiDockingPaneManager;
 
+// The least room across its dock (a width at the left or right, a height at
+// the top or bottom) in which a docked pane is of use: its caption and
+// borders, and a strip of its content as wide as the caption is high (a row
+// of a list, a tree's item). Narrower, it shows a sliver of its frame.
+int LeastDockedExtent(const wxAuiManager& aui, const wxAuiPaneInfo& pane);
+
 // The window of floating panes: an ordinary top-level frame with minimise and
 // maximise boxes, its pane's icon, its full title as tooltip, and the pane's
 // caption menu on a right click (a context-menu request) inside it.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,48 @@ TEST_F(AuiDockingPaneManagerTest, PanesDockedWhileTheHostWasSmallTakeTheirHeight
   ASSERT_TRUE(gui::RunUntil([&] { return frame->GetClientSize().y == 600; }));
   gui::Flush();
   EXPECT_GE(RectOf(kTop).height, 150);
+}
+
+TEST_F(AuiDockingPaneManagerTest, ADockStoredAsASliverOpensAtItsPanesSizeANarrowOneKeepsItsSize) {
+  // A pane 180 pixels wide docked at the left, its layout stored with the
+  // dock at a width of its own: a sliver (an older build saved docks 10
+  // pixels wide; 30 leaves a strip of the content narrower than the caption
+  // is high) opens at the pane's size; a narrow dock that shows some of the
+  // content is the user's and keeps its width.
+  ASSERT_TRUE(manager->CreatePane(kLeft, {0, 0, 180, 300}, kit::DockDirection::Left));
+  gui::Flush();
+  ASSERT_GE(RectOf(kLeft).width, 170);
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange px(stored, false);
+    manager->SaveLayout(px);
+  }
+  std::string perspective;
+  {
+    kit::MemoryPropExchange px(stored, true);
+    px.Exchange("Perspective", perspective);
+  }
+  const std::regex left_dock(R"(dock_size\(4,0,0\)=[0-9]+)");
+  ASSERT_TRUE(std::regex_search(perspective, left_dock)) << perspective;
+  struct Case {
+    int stored;
+    int least, most;  // the pane's width once the layout is in
+  };
+  for (const Case c : {Case{10, 170, 190}, Case{30, 170, 190}, Case{70, 60, 70}}) {
+    std::string narrowed =
+        std::regex_replace(perspective, left_dock, "dock_size(4,0,0)=" + std::to_string(c.stored));
+    {
+      kit::MemoryPropExchange px(stored, false);
+      px.Exchange("Perspective", narrowed);
+    }
+    {
+      kit::MemoryPropExchange px(stored, true);
+      ASSERT_TRUE(manager->LoadLayout(px)) << c.stored;
+    }
+    gui::Flush();
+    EXPECT_GE(RectOf(kLeft).width, c.least) << c.stored;
+    EXPECT_LE(RectOf(kLeft).width, c.most) << c.stored;
+  }
 }
 
 }  // namespace

@@ -28,4 +28,10 @@ void ShowAtItsSize(wxTopLevelWindow& window) {
   window.Show();
 }
 
+void KeepsItsInsideOnShow(wxTopLevelWindow& window) {
+  // A client size set before the show is one the toolkit keeps: it shows the
+  // window at once, asks for that inside and puts the borders round it.
+  if (!window.IsShown()) window.SetClientSize(window.GetClientSize());
+}
+
 }  // namespace kit

@@ -25,6 +25,7 @@
 
 #include <sstream>
 
+#include "kit/wx/aui_docking_pane_manager.h"
 #include "kit/wx/colour_picker.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/cut_texts.h"
@@ -1067,6 +1068,25 @@ std::vector<std::string> FilledPanesIn(wxWindow& window, int least,
   return filled;
 }
 
+std::vector<std::string> SliverPanesIn(wxWindow& window) {
+  std::vector<std::string> slivers;
+  wxAuiManager* aui = wxAuiManager::GetManager(&window);
+  if (!aui || aui->GetManagedWindow() != &window) return slivers;
+  const wxAuiPaneInfoArray& panes = aui->GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    const wxAuiPaneInfo& pane = panes.Item(i);
+    if (!pane.IsShown() || !pane.IsDocked() || pane.IsToolbar() ||
+        pane.dock_direction == wxAUI_DOCK_CENTER || !pane.name.StartsWith("pane"))
+      continue;
+    const bool side =
+        pane.dock_direction == wxAUI_DOCK_LEFT || pane.dock_direction == wxAUI_DOCK_RIGHT;
+    if ((side ? pane.rect.width : pane.rect.height) >= kit::LeastDockedExtent(*aui, pane)) continue;
+    slivers.push_back(pane.caption.utf8_string() + " " + std::to_string(pane.rect.width) + "x" +
+                      std::to_string(pane.rect.height));
+  }
+  return slivers;
+}
+
 CChartProFrame* RoadChartWork::FirstChartIn(wxWindow& window) {
   if (CChartProFrame* chart = ChartOf(&window)) return chart;
   for (wxWindow* child : window.GetChildren())
@@ -1539,10 +1559,6 @@ std::string RoadChartLive::LastBar(CChartProFrame& frame, std::string& problem) 
              instrument.high_price >= instrument.low_price &&
              (low < instrument.low_price - 1e-9 || high > instrument.high_price + 1e-9)) {
     why << "the last bar reaches outside the day's range";
-  } else if (!cycle.intraday() && bar_period == clock_period && instrument.last_price > 0 &&
-             std::fabs(close - instrument.last_price) > 1e-9) {
-    // Today's bar closes at the instrument's last trade, as its stock frame shows.
-    why << "today's bar does not close at the instrument's last price " << instrument.last_price;
   }
   problem = why.str();
   return text.str();
@@ -1637,11 +1653,22 @@ RoadChartLive::State RoadChartLive::Check(CChartProFrame& frame) {
   std::string wrong;
   std::string line = LastBar(frame, wrong);
   if (const std::optional<double> gap = VolumeGap(frame); wrong.empty() && gap && volumeGap_) {
+    // Followed live, today's bar has every trade since the chart opened and
+    // closes at the last one, as the stock frame shows.
+    const auto& provider = frame.Model().GetDataProvider();
+    const std::vector<double> closes = provider->GetSeries(DataProvider::kClose);
+    const double last =
+        CDataMediator::instance().instrument_engine().get_instrument(frame.GetSymbol()).last_price;
+    if (!closes.empty() && last > 0 && std::fabs(closes.back() - last) > 1e-9) {
+      std::ostringstream close;
+      close << "today's bar does not close at the instrument's last price " << last;
+      wrong = close.str();
+    }
     std::ostringstream volume;
     const double behind = std::fabs(*gap - *volumeGap_) > 1e-6 ? *gap - *volumeGap_ : 0.0;
     volume << "; today's volume " << behind << " behind the instrument's since the chart opened";
     line += volume.str();
-    if (std::fabs(*gap - *volumeGap_) > 1e-6) wrong = "today's bar missed trades";
+    if (wrong.empty() && std::fabs(*gap - *volumeGap_) > 1e-6) wrong = "today's bar missed trades";
   }
   if (!wrong.empty()) {
     // The instrument's range may trail the newest trade by a moment.

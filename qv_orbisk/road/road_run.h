@@ -474,6 +474,11 @@ class RoadChartLive {
 std::vector<std::string> FilledPanesIn(wxWindow& window, int least,
                                        std::vector<std::string>* squeezed);
 
+// The panes docked in the window's own docking (not those of the containers
+// in it) with less room across their dock than they are of use in (a layout
+// saved with its docks a few pixels wide): "<caption> WxH" each.
+std::vector<std::string> SliverPanesIn(wxWindow& window);
+
 class RoadChartWork {
  public:
   static constexpr const char* kCycle = "1WEEK";

@@ -23,6 +23,7 @@
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
+#include "kit/wx/iconize_alone.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/channels/backend_container_channel.h"
 #include "qv_orbisk/channels/channel_manager.h"
@@ -165,6 +166,7 @@ class RoadRunner : public RoadRun {
   void EndSmokeRun(bool passed);
   void WatchChartWork();
   void WatchChartLive();
+  void WatchFloatingAbove();
   void WatchContextMenu();
   void WatchChartDrawing();
   // What the road run does with its chart once its newest bar was checked.
@@ -208,6 +210,11 @@ class RoadRunner : public RoadRun {
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
   std::unique_ptr<RoadChartLive> chart_live_;
+  // A chart floating in a window of its own, checked to stay above the main
+  // window once the main window is raised (under a window manager).
+  wxWeakRef<wxTopLevelWindow> floating_chart_;
+  std::string floating_code_;
+  std::chrono::steady_clock::time_point floating_raised_at_;
   std::unique_ptr<RoadContextMenu> context_menu_;
   std::unique_ptr<RoadChartDrawing> chart_drawing_;
   bool chart_live_done_ = false;
@@ -686,6 +693,7 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
     if (context_menu_) return WatchContextMenu();
     if (chart_drawing_) return WatchChartDrawing();
     if (chart_live_ && !chart_live_done_) return WatchChartLive();
+    if (floating_chart_) return WatchFloatingAbove();
     if (legend_tip_) {
       if (WatchReportingStep(*legend_tip_, legend_tip_reported_, "legend tooltip")) EndSmokeRun(true);
       return;
@@ -702,6 +710,12 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       return;
     }
     if (!picture.empty()) SaveFramePicture(picture);
+    // Every pane docked in the frame has room to show some of its content.
+    if (const std::vector<std::string> slivers = SliverPanesIn(*frame_); !slivers.empty()) {
+      std::cerr << "road run: the frame's docked pane " << slivers.front()
+                << " is a sliver, too narrow to show its content" << std::endl;
+      return EndSmokeRun(false);
+    }
     if (channel_watch_ && channel_watch_->IsChart()) {
       std::cout << "chart channel " << channel_watch_->code() << ": "
                 << channel_watch_->ChartReport() << std::endl;
@@ -1033,6 +1047,33 @@ void RoadRunner::StartChartRoad(CChartProFrame* chart) {
     });
     return;
   }
+  // A chart in a floating window (one a layout brought back, say) stays
+  // above the main window when the user clicks the main window.
+  auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(chart));
+  if (top && frame_ && top != frame_ && kit::StackedAbove(*top, *frame_).has_value()) {
+    floating_chart_ = top;
+    floating_code_ = chart->GetSymbol();
+    floating_raised_at_ = std::chrono::steady_clock::now();
+    frame_->Raise();
+    return;
+  }
+  EndSmokeRun(true);
+}
+
+void RoadRunner::WatchFloatingAbove() {
+  wxTopLevelWindow* top = floating_chart_.get();
+  if (!top || !frame_) return EndSmokeRun(false);
+  // The window manager restacks in its own time.
+  if (kit::StackedAbove(*top, *frame_) != true) {
+    if (std::chrono::steady_clock::now() - floating_raised_at_ < std::chrono::seconds(3)) return;
+    std::cerr << "road run: the main window, raised, covers the floating chart of "
+              << floating_code_ << std::endl;
+    return EndSmokeRun(false);
+  }
+  std::cout << "floating chart " << floating_code_ << " stays above the main window" << std::endl;
+  save_road_picture_in(env_text("QV_SMOKE_ROAD_DIR"), frame_->GetScreenRect().Union(top->GetScreenRect()),
+                       "chart-" + floating_code_ + "-floating-above-main.png");
+  floating_chart_ = nullptr;
   EndSmokeRun(true);
 }
 

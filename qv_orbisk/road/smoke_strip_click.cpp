@@ -149,6 +149,10 @@ SmokeStripClick::State SmokeStripClick::Check() {
       if (!opened || !opened->window) return Fail("the announcement closed before its picture");
       SavePicture(*wxGetTopLevelParent(opened->window), picture_);
       report_ = opened->report ? opened->report() : opened->name;
+      // What it shows is checked once it is pictured, as for a window the
+      // run opens itself.
+      if (const std::string fault = opened->fault ? opened->fault() : std::string(); !fault.empty())
+        return Fail(report_ + ": " + fault);
       step_ = Step::kDone;
       return State::kOpened;
     }

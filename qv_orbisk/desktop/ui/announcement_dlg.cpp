@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/show_at_its_size.h"
 #include "qv_orbisk/desktop/ui/html_ctrl.h"
 
 namespace qv2 {
@@ -53,6 +54,21 @@ bool AnnouncementDlg::Create() {
                   this};
   // It pops up when the server's push comes, whatever a run sent meanwhile.
   probe.opens_by_itself = true;
+  // The text's lines stand whole above OK: they end where the text's wrapped
+  // lines need to, which is below the room the layout gave them when the box
+  // is too low for them.
+  probe.fault = [this]() -> std::string {
+    const wxWindow* ok = FindWindow(wxID_OK);
+    if (!text_ || !ok) return {};
+    text_->InvalidateBestSize();
+    const int lines_end = text_->GetPosition().y + text_->GetBestSize().y;
+    const wxRect button = ok->GetRect();
+    if (lines_end <= button.GetTop() && button.GetBottom() < GetClientSize().y) return {};
+    return "the text's lines (down to " + std::to_string(lines_end) + " px) run under OK (" +
+           std::to_string(button.GetTop()) + ".." + std::to_string(button.GetBottom()) +
+           " px) in an inside " + std::to_string(GetClientSize().x) + "x" +
+           std::to_string(GetClientSize().y) + " px";
+  };
   probe_ = AddRoadProbe(std::move(probe));
   return true;
 }
@@ -74,6 +90,10 @@ void AnnouncementDlg::OnInitDialog() {
   if (form != Form::kWeb) {
     WrapText();
     Fit();
+    // Its text wrapped for this inside: the first show keeps it, also under
+    // a window manager whose borders are not known yet (the text's last line
+    // ran under OK in a box that lost them from its inside).
+    kit::KeepsItsInsideOnShow(*this);
     SetMinSize(wxSize(kTextWidth / 2, GetSize().y / 2));
     Centre();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

@@ -1,8 +1,12 @@
 #include "qv_orbisk/desktop/ui/announcement_dlg.h"
 
 #include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
@@ -78,6 +82,14 @@ class AnnouncementDlgTest : public qv::testing::TempHomeTest {
     auto manager = std::make_unique<CAnnouncementManagerImpl>(false);
     manager->SetPresenter(std::make_unique<AnnouncementDialogPresenter>());
     return manager;
+  }
+  // The main frame standing, as at the start-up; it goes with the result.
+  using Frame = std::unique_ptr<wxFrame, void (*)(wxFrame*)>;
+  static Frame MainFrame() {
+    Frame frame(new wxFrame(nullptr, wxID_ANY, "Main", wxDefaultPosition, wxSize(900, 600)),
+                [](wxFrame* f) { f->Destroy(); });
+    EXPECT_TRUE(gui::ShowAndWait(*frame));
+    return frame;
   }
   // One announcement as the server pushes it.
   static std::deque<AnnouncementRecord> Push(std::int64_t id, const std::string& headline,
@@ -225,10 +237,7 @@ TEST_F(AnnouncementDlgTest, TheManagerPopsTheDialogUpAndDropsItOnRemoval) {
 TEST_F(AnnouncementDlgTest, ThePopUpShownByTheManagerPaintsUnderAWindowManager) {
   if (!gui::UnderAWindowManager()) GTEST_SKIP() << "no window manager on this display";
   // The main frame stands, as at the start-up.
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Main", wxDefaultPosition, wxSize(900, 600));
-  const std::unique_ptr<wxFrame, void (*)(wxFrame*)> closes(frame,
-                                                            [](wxFrame* f) { f->Destroy(); });
-  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  const auto frame = MainFrame();
   const auto manager = Manager();
   auto push = Push(8, "Demo market: trading hours over the holidays",
                    "The market closes at 12:30 on the eves of Christmas and New Year.");
@@ -242,6 +251,67 @@ TEST_F(AnnouncementDlgTest, ThePopUpShownByTheManagerPaintsUnderAWindowManager) 
   gui::SaveImage(kit::ReadScreenArea(watch->GetScreenRect()), "announcement_dialog_popped_up");
   manager->on_records(push.begin(), push.end(), 2);
   EXPECT_TRUE(gui::RunUntil([&] { return !watch; }));
+}
+
+// A text that wraps in three lines, popped up by the push and shown again
+// from the strip after each close: every time, the first one and the ones
+// after (a close makes the window manager report no borders for the closed
+// box, which the toolkit takes for the next one), the dialog's inside is as
+// big as its layout and the lines stand whole above OK.
+TEST_F(AnnouncementDlgTest, EveryShowOfThePopUpHasItsTextWholeAboveOKUnderAWindowManager) {
+  if (!gui::UnderAWindowManager()) GTEST_SKIP() << "no window manager on this display";
+  const auto frame = MainFrame();
+  const auto manager = Manager();
+  auto push = Push(21, "Demo market: trading hours over the holidays",
+                   "On the eves of Christmas and New Year the demo market closes at 12:30. "
+                   "Orders left in the market at the close expire; good-till-date orders carry "
+                   "over.");
+  for (int round = 0; round < 4; ++round) {
+    AnnouncementDlg* shown = nullptr;
+    if (round == 0) {
+      shown = PoppedUp(*manager, push);
+    } else {
+      manager->ShowAnnouncement(21);
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<AnnouncementDlg*>(window); dialog && dialog->IsShown())
+          shown = dialog;
+    }
+    ASSERT_NE(shown, nullptr) << round;
+    wxWeakRef<AnnouncementDlg> watch(shown);
+    ASSERT_TRUE(gui::RunUntil(
+        [&] { return watch && !kit::ShowsOnlyBlack(kit::ReadClientArea(*watch)); }, 5s));
+    gui::Flush();
+    const wxRect text = watch->Text()->GetRect();
+    const wxRect ok = watch->FindWindow(wxID_OK)->GetRect();
+    EXPECT_LT(text.GetBottom(), ok.GetTop()) << round;
+    // The inside holds what the layout needs at its width.
+    EXPECT_GE(watch->GetClientSize().y, watch->GetSizer()->CalcMin().y) << round;
+    watch->Text()->InvalidateBestSize();
+    EXPECT_GE(text.height, watch->Text()->GetBestSize().y) << round;
+    EXPECT_LT(ok.GetBottom(), watch->GetClientSize().y) << round;
+    gui::SaveImage(kit::ReadScreenArea(watch->GetScreenRect()),
+                   "announcement_dialog_shown_again_" + std::to_string(round));
+    if (round == 0) {
+      // A size given after the show, narrower and lower than the one it
+      // opened at, is the one it gets (the opening inside is no least size),
+      // and the text wraps to it whole above OK.
+      auto* widget = static_cast<GtkWidget*>(watch->GetHandle());
+      watch->SetSize(wxSize(360, 240));
+      EXPECT_TRUE(gui::RunUntil(
+          [&] { return gtk_widget_get_allocated_width(widget) == watch->GetClientSize().x; }, 5s))
+          << gtk_widget_get_allocated_width(widget);
+      gui::Flush();
+      EXPECT_LT(watch->GetClientSize().x, 400);
+      watch->Text()->InvalidateBestSize();
+      EXPECT_GE(watch->Text()->GetSize().y, watch->Text()->GetBestSize().y);
+      EXPECT_LT(watch->Text()->GetRect().GetBottom(),
+                watch->FindWindow(wxID_OK)->GetRect().GetTop());
+    }
+    // Closed as its close box closes it.
+    watch->Close();
+    gui::Flush();
+  }
+  manager->on_records(push.begin(), push.end(), 2);
 }
 
 }  // namespace
