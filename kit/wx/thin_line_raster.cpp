@@ -68,6 +68,12 @@ bool ClipSegment(RasterPoint& from, RasterPoint& to, double left, double top, do
 
 bool Finite(const RasterPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// On a pixel centre, and near enough for whole pixels in an int.
+bool OnPixelCentre(double v) {
+  constexpr double kFar = 1 << 30;
+  return std::abs(v) < kFar && v - std::floor(v) == 0.5;
+}
+
 // The profile's row for a segment of direction (ua, ub), |ub| <= |ua|: the
 // nearest of kDirections + 1 steps from along an axis to the diagonal.
 // The tangents halfway between the steps find it by the slope alone; only
@@ -232,7 +238,9 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
       i = end;
       continue;
     }
-    if (first || i == last || !StrokeAxisRun(from, run[i], profile, clip))
+    const bool capped = first || i == last;
+    if (capped || !(StrokeAxisRun(from, run[i], profile, clip) ||
+                    StrokeKnownShape(from, run[i], profile, clip)))
       StrokeSegment(from, run[i], profile, clip, first, i == last);
     from = run[i];
     first = false;
@@ -343,10 +351,10 @@ bool ThinLineRasteriser::StrokeAxisRun(RasterPoint from, RasterPoint to, const P
   if (!profile.wholeOnAxis) return false;
   const bool vertical = from.x == to.x;
   if (!vertical && from.y != to.y) return false;
-  // On pixel centres, and near enough for whole pixels in an int.
-  constexpr double kFar = 1 << 30;
-  const auto centre = [](double v) { return std::abs(v) < kFar && v - std::floor(v) == 0.5; };
-  if (!centre(from.x) || !centre(from.y) || !centre(to.x) || !centre(to.y)) return false;
+  if (!OnPixelCentre(from.x) || !OnPixelCentre(from.y) || !OnPixelCentre(to.x) ||
+      !OnPixelCentre(to.y)) {
+    return false;
+  }
   const int x0 = static_cast<int>(std::floor(std::min(from.x, to.x)));
   const int x1 = static_cast<int>(std::floor(std::max(from.x, to.x)));
   const int y0 = static_cast<int>(std::floor(std::min(from.y, to.y)));
@@ -360,6 +368,76 @@ bool ThinLineRasteriser::StrokeAxisRun(RasterPoint from, RasterPoint to, const P
     CoverRows(top, bottom, left, left, kWhole);
   } else {
     CoverColumns(left, right, top, top, kWhole);
+  }
+  return true;
+}
+
+// Inlined always: every pixel a stroke shades passes here.
+[[gnu::always_inline]] inline void ThinLineRasteriser::Cover(std::uint8_t* coverage,
+                                                             std::uint8_t* blockTouched,
+                                                             std::size_t height,
+                                                             std::vector<std::uint64_t>& touched,
+                                                             int x, int y, std::uint8_t shade) {
+  // Pixels within the image: x and y are never negative.
+  const auto at = static_cast<std::size_t>(x);
+  const std::size_t column = at / kBlock;
+  const std::size_t block = column * height + static_cast<std::size_t>(y);
+  std::uint8_t& held = coverage[block * kBlock + at % kBlock];
+  held = std::max(held, shade);
+  // Every pixel with some coverage lies in a listed block, so the first
+  // one given a shade (never zero) in a block lists it: no test of the
+  // coverage held, whose branch would go either way pixel by pixel.
+  std::uint8_t& listed = blockTouched[block];
+  if (!listed) {
+    listed = 1;
+    touched.push_back(Listed(y, static_cast<int>(column)));
+  }
+}
+
+bool ThinLineRasteriser::StrokeKnownShape(RasterPoint from, RasterPoint to, const Profile& profile,
+                                          PixelBox clip) {
+  if (!OnPixelCentre(from.x) || !OnPixelCentre(from.y) || !OnPixelCentre(to.x) ||
+      !OnPixelCentre(to.y)) {
+    return false;
+  }
+  // Whole numbers, exactly.
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  if (dx == 0 || dy == 0 || std::abs(dx) > kShapeReachX || std::abs(dy) > kShapeReachY)
+    return false;
+  // Ends within the clip: the segment is stroked whole, never cut, and
+  // the clip only leaves out pixels.
+  const auto inClip = [&](RasterPoint p) {
+    return p.x >= clip.left && p.x <= clip.right && p.y >= clip.top && p.y <= clip.bottom;
+  };
+  if (!inClip(from) || !inClip(to)) return false;
+  constexpr int kRows = 2 * kShapeReachY + 1;
+  if (profile.shapes.empty())
+    profile.shapes.resize(static_cast<std::size_t>((2 * kShapeReachX + 1) * kRows));
+  Shape& shape = profile.shapes[static_cast<std::size_t>(
+      (static_cast<int>(dx) + kShapeReachX) * kRows + static_cast<int>(dy) + kShapeReachY)];
+  if (!shape.made) {
+    // The same segment from the centre of pixel (0, 0), in a clip that
+    // holds all it shades.
+    constexpr int kAround = kShapeReachY + 8;
+    recording_ = &shape.pixels;
+    StrokeSegment({0.5, 0.5}, {0.5 + dx, 0.5 + dy}, profile, {-kAround, -kAround, kAround, kAround},
+                  false, false);
+    recording_ = nullptr;
+    shape.box = {kAround, kAround, -kAround, -kAround};
+    for (const ShapePixel& p : shape.pixels)
+      shape.box = shape.box.With({p.x, p.y, p.x + 1, p.y + 1});
+    shape.made = true;
+  }
+  const int x0 = static_cast<int>(std::floor(from.x)), y0 = static_cast<int>(std::floor(from.y));
+  const bool inside = x0 + shape.box.left >= clip.left && x0 + shape.box.right <= clip.right &&
+                      y0 + shape.box.top >= clip.top && y0 + shape.box.bottom <= clip.bottom;
+  std::uint8_t* const coverage = coverage_.data();
+  std::uint8_t* const blockTouched = blockTouched_.data();
+  const std::size_t height = static_cast<std::size_t>(height_);
+  for (const ShapePixel& p : shape.pixels) {
+    const int x = x0 + p.x, y = y0 + p.y;
+    if (!inside && (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)) continue;
+    Cover(coverage, blockTouched, height, touched_, x, y, p.shade);
   }
   return true;
 }
@@ -435,18 +513,12 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   std::uint8_t* const coverageOf = coverage_.data();
   std::uint8_t* const blockTouched = blockTouched_.data();
   const std::size_t height = static_cast<std::size_t>(height_);
+  std::vector<ShapePixel>* const recording = recording_;
   const auto cover = [&](int x, int y, std::uint8_t shade) {
-    const std::size_t column = static_cast<std::size_t>(x / kBlock);
-    const std::size_t block = column * height + static_cast<std::size_t>(y);
-    std::uint8_t& held = coverageOf[block * kBlock + static_cast<std::size_t>(x % kBlock)];
-    held = std::max(held, shade);
-    // Every pixel with some coverage lies in a listed block, so the first
-    // one given a shade (never zero) in a block lists it: no test of the
-    // coverage held, whose branch would go either way pixel by pixel.
-    std::uint8_t& listed = blockTouched[block];
-    if (!listed) {
-      listed = 1;
-      touched_.push_back(Listed(y, static_cast<int>(column)));
+    if (recording) {
+      recording->push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), shade});
+    } else {
+      Cover(coverageOf, blockTouched, height, touched_, x, y, shade);
     }
   };
   const int mFrom = std::max(majorLo, static_cast<int>(std::floor(aMin - reach)));

@@ -64,6 +64,21 @@ class ThinLineRasteriser {
                   double width, std::uint32_t argb);
 
  private:
+  // A pixel a segment shades, from the pixel of the segment's first point.
+  struct ShapePixel {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::uint8_t shade = 0;
+  };
+  struct Shape {
+    bool made = false;
+    PixelBox box;  // of the pixels, from the first point's pixel
+    std::vector<ShapePixel> pixels;
+  };
+  // The offsets whose shapes are kept: a chart's line steps from one pixel
+  // column to the next.
+  static constexpr int kShapeReachX = 4;
+  static constexpr int kShapeReachY = 64;
   // The coverage a segment gives a pixel by the distance of the pixel's
   // centre from it, for segments of one direction: rows of kProfileSteps
   // entries per pixel of distance, one row per step of direction.
@@ -81,6 +96,10 @@ class ThinLineRasteriser {
     // Whether a pixel on a line along an axis takes the whole pen and one
     // a pixel or more away from it none (a pen one pixel wide).
     bool wholeOnAxis = false;
+    // The shades a segment without caps from one pixel centre to another
+    // gives, by the segment's offset in whole pixels (see StrokeKnownShape),
+    // each worked out the first time a segment of that offset is stroked.
+    mutable std::vector<Shape> shapes;
   };
   const Profile& ProfileFor(double width);
   void StrokeRun(std::span<const RasterPoint> run, const Profile& profile, PixelBox clip);
@@ -93,6 +112,19 @@ class ThinLineRasteriser {
   // one end's to the other's wholly and no others, which is what the walk
   // of StrokeSegment gives them. False, doing nothing, for any other.
   bool StrokeAxisRun(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip);
+  // A segment without caps from one pixel centre to another, slanted, both
+  // ends within the clip and its offset in whole pixels within the kept
+  // reach: the pixels StrokeSegment shades for it are those it shades for
+  // any segment of the same offset, moved (the shades depend on the
+  // pixels' offsets from the ends alone, which are whole numbers, worked
+  // out exactly). So they are worked out once per offset and copied: a
+  // chart's line of thousands of short steep steps between its pixel
+  // columns takes a few dozen offsets. False, doing nothing, for any other.
+  bool StrokeKnownShape(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip);
+  // Raises the pixel's coverage to the shade and lists its block for the
+  // blend once (the stroke's copies of the members: see StrokeSegment).
+  static void Cover(std::uint8_t* coverage, std::uint8_t* blockTouched, std::size_t height,
+                    std::vector<std::uint64_t>& touched, int x, int y, std::uint8_t shade);
   // Raises the coverage of pixels x0 .. x1 of rows y0 .. y1 to shade i for
   // pixel x0 + i, listing their blocks: the inner rows of a vertical stroke
   // in one batch.
@@ -112,6 +144,9 @@ class ThinLineRasteriser {
   // coverage and the blend: the stroke's image, the pen's pixel when the
   // pen is opaque, and the box of the pixels painted so.
   PixelImage image_;
+  // While a shape is worked out, StrokeSegment lists its pixels here
+  // instead of covering them.
+  std::vector<ShapePixel>* recording_ = nullptr;
   bool opaque_ = false;
   std::uint32_t penPixel_ = 0;
   PixelBox painted_;

@@ -136,6 +136,20 @@ Points ChartLine() {
   return points;
 }
 
+// A crowded chart's line as it is drawn: through pixel centres, a few
+// points up and down each column and a step to the next column, steep and
+// shallow, rising and falling.
+Points ChartColumns() {
+  Points points;
+  for (int i = 0; i < 160; ++i) {
+    const int x = 2 + i / 3;
+    const int y =
+        30 + static_cast<int>(std::lround(26 * std::sin(i * 0.21) + 4 * std::cos(i * 1.7)));
+    points.push_back({x + 0.5, y + 0.5});
+  }
+  return points;
+}
+
 Points SubPixelWave() {
   Points points;
   for (int i = 0; i < 200; ++i) points.push_back({2 + i * 0.3, 30 + 12 * std::sin(i * 0.05)});
@@ -361,6 +375,11 @@ TEST(ThinLineRasteriserTest, StrokesKeepTheirPixels) {
        8196927980212587263ull},
       {"a chart's line", ChartLine(), kAll, 16995897077426285092ull},
       {"a chart's line clipped", ChartLine(), {10, 14, 50, 41}, 16106460193433486559ull},
+      {"a crowded chart's columns", ChartColumns(), kAll, 6153430051741438601ull},
+      {"a crowded chart's columns clipped",
+       ChartColumns(),
+       {9, 12, 47, 43},
+       14724802407507613806ull},
       {"a wave off pixel centres", SubPixelWave(), kAll, 13600764847182066435ull},
       {"a spiral", Spiral(), kAll, 260119417581970630ull},
       {"a spiral backwards, clipped", Reversed(Spiral()), {6, 20, 58, 44}, 7844326374601409349ull},

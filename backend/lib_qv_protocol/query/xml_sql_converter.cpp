@@ -16,6 +16,16 @@ namespace {
 
 using Entry = std::pair<std::string_view, std::unique_ptr<XMLSQLConverter>>;
 
+// A statement word with the blanks that set it apart, e.g. " and " or "where ", built in one
+// block (appending to a reserved string, which the optimiser also reads right: GCC 12 at -O3
+// warns falsely of an overflow in `" " + std::string(word)`).
+std::string with_blanks(std::string_view before, std::string_view word, std::string_view after) {
+  std::string text;
+  text.reserve(before.size() + word.size() + after.size());
+  text.append(before).append(word).append(after);
+  return text;
+}
+
 template <class T, class... Args>
 Entry entry(std::string_view name, Args&&... args) {
   return {name, std::make_unique<T>(std::forward<Args>(args)...)};
@@ -115,7 +125,7 @@ void StatementConvertor::convert(const XMLNode& element, std::string& out) const
 }
 
 SelectStmtConvertor::SelectStmtConvertor(const std::string& word) {
-  prefixes_[0] = word + " ";
+  prefixes_[0] = with_blanks("", word, " ");
   prefixes_[1] = "from ";
 }
 
@@ -145,7 +155,7 @@ void InsertStmtConvertor::convert(const XMLNode& element, std::string& out) cons
 }
 
 ListConvertor::ListConvertor(std::string_view word)
-    : prefix_(word.empty() ? std::string() : std::string(word) + " ") {}
+    : prefix_(word.empty() ? std::string() : with_blanks("", word, " ")) {}
 
 void ListConvertor::write(const XMLNode& element, std::string& out) const {
   out += prefix_;
@@ -153,7 +163,7 @@ void ListConvertor::write(const XMLNode& element, std::string& out) const {
 }
 
 PlainBeginConvertor::PlainBeginConvertor(std::string_view word)
-    : prefix_(std::string(word) + " ") {}
+    : prefix_(with_blanks("", word, " ")) {}
 
 void PlainBeginConvertor::write(const XMLNode& element, std::string& out) const {
   out += prefix_;
@@ -161,7 +171,7 @@ void PlainBeginConvertor::write(const XMLNode& element, std::string& out) const 
 }
 
 ConnectiveConvertor::ConnectiveConvertor(std::string_view word)
-    : operator_(" " + std::string(word) + " ") {}
+    : operator_(with_blanks(" ", word, " ")) {}
 
 void ConnectiveConvertor::write(const XMLNode& element, std::string& out) const {
   out += '(';

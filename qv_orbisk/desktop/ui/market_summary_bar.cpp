@@ -11,6 +11,7 @@
 #include "qv_orbisk/desktop/market_summary.h"
 #include "qv_orbisk/portfolio/transaction_statistics.h"
 #include "qv_orbisk/session/appearance_manager.h"
+#include "qv_orbisk/widgets/label_layout.h"
 
 namespace qv2 {
 namespace {
@@ -88,27 +89,32 @@ void CMarketSummaryBar::detach() {
 void CMarketSummaryBar::on_records(InstrumentMonitor::const_iterator first,
                                    InstrumentMonitor::const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
-  bool changed = SetValueText(kIndex, format_number(first->last_price, 2));
-  changed |= SetChangeValue(kChange, first->change);
-  changed |= SetChangeValue(kPercent, index_change_percent(first->change, first->prev_close));
-  if (changed && GetHandle()) Refresh(false);
+  unsigned changed = SetValueText(kIndex, format_number(first->last_price, 2)) ? 1u << kIndex : 0;
+  if (SetChangeValue(kChange, first->change)) changed |= 1u << kChange;
+  if (SetChangeValue(kPercent, index_change_percent(first->change, first->prev_close)))
+    changed |= 1u << kPercent;
+  ShowChanged(changed);
 }
 
 void CMarketSummaryBar::on_records(MarketSummaryMonitor::const_iterator first,
                                    MarketSummaryMonitor::const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
   const MarketSummaryTexts texts = market_summary_texts(*first);
-  bool changed = SetValueText(kValue, texts.value);
-  changed |= SetValueText(kVolume, texts.volume);
-  changed |= SetValueText(kGainers, texts.gainers);
-  changed |= SetValueText(kLosers, texts.losers);
-  changed |= SetValueText(kUnchanged, texts.unchanged);
-  if (changed && GetHandle()) Refresh(false);
+  const std::pair<int, const std::string*> figures[] = {{kValue, &texts.value},
+                                                        {kVolume, &texts.volume},
+                                                        {kGainers, &texts.gainers},
+                                                        {kLosers, &texts.losers},
+                                                        {kUnchanged, &texts.unchanged}};
+  unsigned changed = 0;
+  for (const auto& [which, text] : figures) {
+    if (SetValueText(which, *text)) changed |= 1u << which;
+  }
+  ShowChanged(changed);
 }
 
 // Under live data most records change no text the bar shows (the value and
 // volume are rounded); the bar, and the toolbar and frame under it, are
-// painted again only when one does.
+// painted again only where one does.
 bool CMarketSummaryBar::SetValueText(int which, const std::string& text) {
   std::string& shown = label(which).value_text;
   if (shown == text) return false;
@@ -126,12 +132,61 @@ bool CMarketSummaryBar::SetChangeValue(int which, double value) {
 void CMarketSummaryBar::on_market_index_changed() {
   label(kIndex).caption = OptionManagerImpl::instance().GetIndexName() + ":";
   attach_code(OptionManagerImpl::instance().GetIndexCode());
+  sizes_.clear();
   if (GetHandle()) Refresh(true);
 }
 
 void CMarketSummaryBar::refresh() {
   label(kGainers).text_color = static_cast<std::int32_t>(get_theme_color(kThemeColorPriceUp));
   label(kLosers).text_color = static_cast<std::int32_t>(get_theme_color(kThemeColorPriceDown));
+  sizes_.clear();
+}
+
+void CMarketSummaryBar::MeasureAll(wxSize size) {
+  measure_labels(labels_, wxRect(size), sizes_);
+  measured_for_ = size;
+  places_ = Places();
+}
+
+std::vector<wxRect> CMarketSummaryBar::Places() const {
+  const widget::LabelBox box{0, 0, measured_for_.GetWidth(), measured_for_.GetHeight()};
+  const widget::LabelRowLayout layout = widget::lay_out_label_row(sizes_, box, widget::kLabelsJustify);
+  std::vector<wxRect> places(labels_.size());
+  for (int i = 0; i < layout.drawn(); ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    places[k] = wxRect(layout.origins[k].x, 0, sizes_[k].width, measured_for_.GetHeight());
+  }
+  return places;
+}
+
+void CMarketSummaryBar::ShowChanged(unsigned changed) {
+  if (!changed || !GetHandle()) return;
+  const wxSize size = GetClientSize();
+  if (sizes_.size() != labels_.size() || measured_for_ != size) {
+    MeasureAll(size);
+    Refresh(false);
+    return;
+  }
+  widget::LabelList remeasured;
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    if (changed & (1u << i)) remeasured.push_back(labels_[i]);
+  }
+  std::vector<widget::LabelExtent> measured;
+  measure_labels(remeasured, wxRect(size), measured);
+  for (std::size_t i = 0, k = 0; i < labels_.size(); ++i) {
+    if (changed & (1u << i)) sizes_[i] = measured[k++];
+  }
+  std::vector<wxRect> places = Places();
+  // A label's old and new places: what it showed goes, what it shows comes;
+  // the gaps between the labels stay background.
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const wxRect& before = places_[i];
+    const wxRect& after = places[i];
+    if (!(changed & (1u << i)) && before == after) continue;
+    if (!before.IsEmpty()) RefreshRect(before, false);
+    if (!after.IsEmpty() && after != before) RefreshRect(after, false);
+  }
+  places_ = std::move(places);
 }
 
 int CMarketSummaryBar::PreferredWidth() {
@@ -158,7 +213,10 @@ int CMarketSummaryBar::PreferredWidth() {
 }
 
 void CMarketSummaryBar::Render(kit::Canvas& canvas, const wxRect& rect) {
-  RenderLabels(canvas, rect, *this);
+  // The sizes measured when the figures changed serve the paint.
+  if (sizes_.size() != labels_.size() || measured_for_ != rect.GetSize()) MeasureAll(rect.GetSize());
+  canvas.FillRect(rect, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  draw_measured(canvas, rect, labels_, sizes_, widget::kLabelsJustify);
 }
 
 // ---- The gain/loss strip ------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <wx/control.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/wx/default_attributes.h"
 #include "qv_orbisk/common/monitor_observer_adapter.h"
@@ -55,6 +56,9 @@ class CMarketSummaryBar : public TooltipWndBase<kit::CachedDefaultAttributes<wxC
   // The width the labels need in the custom font (the toolbar's size).
   int PreferredWidth();
   void Render(kit::Canvas& canvas, const wxRect& rect);
+  // Where each label was last laid out on the bar (an empty rectangle for
+  // one that did not fit), the whole height of the bar.
+  const std::vector<wxRect>& label_places() const { return places_; }
 
  protected:
   void attach(const std::string& code) override;
@@ -64,8 +68,21 @@ class CMarketSummaryBar : public TooltipWndBase<kit::CachedDefaultAttributes<wxC
   // Sets a label's figure; whether it changed.
   bool SetValueText(int which, const std::string& text);
   bool SetChangeValue(int which, double value);
+  // Measures again the labels of the `changed` bits (one a label) and asks
+  // for the areas of those and of every label the new sizes moved: under
+  // live data a record changes one or two figures of eight.
+  void ShowChanged(unsigned changed);
+  // Measures every label for a bar of `size`.
+  void MeasureAll(wxSize size);
+  // The labels' places by the kept sizes on a bar of the measured size.
+  std::vector<wxRect> Places() const;
 
   bool summary_subscribed_ = false;
+  // The labels' sizes, kept between paints, for the bar's size they were
+  // measured on; stale when empty.
+  std::vector<widget::LabelExtent> sizes_;
+  wxSize measured_for_;
+  std::vector<wxRect> places_;
 };
 
 // A portfolio's gain or loss, cost and proceeds in one currency; the

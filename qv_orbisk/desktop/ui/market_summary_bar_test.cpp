@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
+#include <vector>
 
 #include "kit/wx/canvas.h"
 #include "kit/wx/profile_store.h"
@@ -79,6 +82,92 @@ TEST_F(MarketSummaryBarTest, TheBarShowsTheIndexAndTheMarketAndFollowsTheIndexOp
   EXPECT_GT(bar->PreferredWidth(), 200);
   ASSERT_TRUE(gui::ShowAndWait(*frame_));
   EXPECT_FALSE(gui::SaveScreenshot(*bar, "market_summary_bar").empty());
+}
+
+// The bar with the areas it asks to have painted again written down.
+class WatchedSummaryBar : public CMarketSummaryBar {
+ public:
+  void Refresh(bool erase, const wxRect* rect) override {
+    asked.push_back(rect ? *rect : wxRect(GetClientSize()));
+    CMarketSummaryBar::Refresh(erase, rect);
+  }
+  std::vector<wxRect> asked;
+};
+
+TEST_F(MarketSummaryBarTest, AChangedFigureRepaintsItsLabelAndTheLabelsItMovesOnly) {
+  using B = CMarketSummaryBar;
+  // Wide enough for the widest gaps: a label that grows moves those after it.
+  auto* bar = new WatchedSummaryBar();
+  ASSERT_TRUE(bar->Create(frame_, wxID_ANY, wxDefaultPosition, wxSize(1600, 20)));
+  std::deque<Instrument> index(1);
+  index[0].last_price = 3210.45;
+  index[0].change = 32.1;
+  index[0].prev_close = 3178.35;
+  std::deque<data_module::MarketSummaryRecord> market(1);
+  market[0].value = 4'500'000'000;
+  market[0].volume = 123'456'789;
+  market[0].gainers = 15;
+  market[0].losers = 20;
+  market[0].unchanged = 30;
+  bar->on_records(index.begin(), index.end(), data_module::kNewRecords);
+  bar->on_records(market.begin(), market.end(), data_module::kRecordUpdated);
+  ASSERT_EQ(bar->label_places().size(), 8u);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<int> repainted;
+  } cases[] = {
+      {"the same record again", [] {}, {}},
+      {"a volume that rounds alike", [&] { market[0].volume += 1'000; }, {}},
+      {"one gainer more, as wide", [&] { market[0].gainers = 16; }, {B::kGainers}},
+      {"the index a cent up", [&] { index[0].last_price = 3210.46; }, {B::kIndex}},
+      {"losers in three figures", [&] { market[0].losers = 100; }, {B::kLosers, B::kUnchanged}},
+      {"losers back in two", [&] { market[0].losers = 21; }, {B::kLosers, B::kUnchanged}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<wxRect> before = bar->label_places();
+    bar->asked.clear();
+    c.change();
+    bar->on_records(index.begin(), index.end(), data_module::kRecordUpdated);
+    bar->on_records(market.begin(), market.end(), data_module::kRecordUpdated);
+    const std::vector<wxRect>& after = bar->label_places();
+    // The asked areas cover the labels that change, where they were and
+    // where they are, and meet no other label.
+    for (int i = B::kIndex; i <= B::kUnchanged; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const bool repainted =
+          std::find(c.repainted.begin(), c.repainted.end(), i) != c.repainted.end();
+      for (const wxRect& place : {before[k], after[k]}) {
+        wxRegion asked;
+        for (const wxRect& r : bar->asked) asked.Union(r);
+        if (repainted) {
+          EXPECT_EQ(asked.Contains(place), wxInRegion) << "label " << i;
+        } else {
+          EXPECT_EQ(asked.Contains(place), wxOutRegion) << "label " << i;
+          EXPECT_EQ(before[k], after[k]) << "label " << i;
+        }
+      }
+    }
+    if (c.repainted.empty()) {
+      EXPECT_TRUE(bar->asked.empty());
+    }
+  }
+
+  // Painted from the kept sizes, the bar shows what a bar measured afresh shows.
+  kit::OffscreenImage kept(wxSize(1600, 20), *wxWHITE);
+  kept.Draw([&](kit::Canvas& canvas) { bar->Render(canvas, wxRect(0, 0, 1600, 20)); });
+  auto* fresh = new CMarketSummaryBar();
+  ASSERT_TRUE(fresh->Create(frame_, wxID_ANY, wxPoint(0, 30), wxSize(1600, 20)));
+  fresh->on_records(index.begin(), index.end(), data_module::kNewRecords);
+  fresh->on_records(market.begin(), market.end(), data_module::kRecordUpdated);
+  kit::OffscreenImage afresh(wxSize(1600, 20), *wxWHITE);
+  afresh.Draw([&](kit::Canvas& canvas) { fresh->Render(canvas, wxRect(0, 0, 1600, 20)); });
+  int differing = 0;
+  for (int x = 0; x < 1600; ++x)
+    for (int y = 0; y < 20; ++y) differing += kept.Pixel(x, y) != afresh.Pixel(x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 // A position of one instrument: shares bought at a price, valued at another.
