@@ -70,7 +70,11 @@ void WxUiDispatcher::ScheduleLocked() {
   h.scheduled = true;
   if (IsGuiLoop()) {
     // GLib's main context takes sources from any thread and wakes its loop.
-    h.source = g_idle_add_full(G_PRIORITY_DEFAULT, &WxUiDispatcher::OnSource, this, nullptr);
+    // Below the toolkit's layout (HIGH_IDLE + 10) and redraw (+ 20), so that
+    // a flood of replies never starves the screen's frames, and above its
+    // idle round (DEFAULT_IDLE), which a run must not wait for.
+    constexpr int kPriority = G_PRIORITY_HIGH_IDLE + 30;
+    h.source = g_idle_add_full(kPriority, &WxUiDispatcher::OnSource, this, nullptr);
     return;
   }
   // A console loop: one queued call runs the queue at its next round.
