@@ -1,12 +1,7 @@
 #include "kit/wx/wx_ui_dispatcher.h"
 
 #include <cassert>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <vector>
-
-#include <glib.h>
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -22,112 +17,26 @@ namespace {
 // GUI application object (tools, tests) it is not a wxApp at all.
 wxAppConsole* App() { return wxAppConsole::GetInstance(); }
 
-// A GUI application's loop is GLib's main loop; a console one is not.
-bool IsGuiLoop() {
-  const wxAppConsole* app = App();
-  return app && app->IsGUI();
-}
-
 }  // namespace
 
-// The queue lives on an event handler of our own rather than on the
+// Posted jobs are queued on an event handler of our own rather than on the
 // application object, so that the jobs of a dispatcher that goes away are
 // dropped with it instead of running against its owner.
-class WxUiDispatcher::Handler : public wxEvtHandler {
- public:
-  std::mutex lock;
-  // Posted and not yet taken; the vectors keep their room, so a warm queue
-  // allocates nothing per job.
-  std::vector<Job> pending;
-  bool scheduled = false;  // a run of the queue is on its way
-  unsigned source = 0;     // the main-loop source of that run, if any
-  // Owner thread only: the jobs taken by the current run and the next to go.
-  std::vector<Job> running;
-  std::size_t next = 0;
-};
+class WxUiDispatcher::Handler : public wxEvtHandler {};
 
 WxUiDispatcher::WxUiDispatcher() : handler_(new Handler) {}
 
 WxUiDispatcher::~WxUiDispatcher() {
-  {
-    std::lock_guard guard(handler_->lock);
-    if (handler_->source != 0) g_source_remove(handler_->source);
-    handler_->source = 0;
-  }
   // Pending jobs of a destroyed dispatcher are discarded with the handler.
   delete handler_;
 }
 
 void WxUiDispatcher::Post(Job job) {
-  if (!job) return;
-  std::lock_guard guard(handler_->lock);
-  handler_->pending.push_back(std::move(job));
-  if (!handler_->scheduled) ScheduleLocked();
-}
-
-void WxUiDispatcher::ScheduleLocked() {
-  Handler& h = *handler_;
-  h.scheduled = true;
-  if (IsGuiLoop()) {
-    // GLib's main context takes sources from any thread and wakes its loop.
-    // Below the toolkit's layout (HIGH_IDLE + 10) and redraw (+ 20), so that
-    // a flood of replies never starves the screen's frames, and above its
-    // idle round (DEFAULT_IDLE), which a run must not wait for.
-    constexpr int kPriority = G_PRIORITY_HIGH_IDLE + 30;
-    h.source = g_idle_add_full(kPriority, &WxUiDispatcher::OnSource, this, nullptr);
-    return;
-  }
-  // A console loop: one queued call runs the queue at its next round.
-  h.CallAfter([this] { RunQueued(); });
+  // CallAfter queues the job thread-safely for the owner's loop.
+  handler_->CallAfter([job = std::move(job)] {
+    if (job) job();
+  });
   if (App()) App()->WakeUpIdle();
-}
-
-int WxUiDispatcher::OnSource(void* self) {
-  auto* dispatcher = static_cast<WxUiDispatcher*>(self);
-  {
-    std::lock_guard guard(dispatcher->handler_->lock);
-    dispatcher->handler_->source = 0;
-  }
-  dispatcher->RunQueuedFromTheLoop();
-  return G_SOURCE_REMOVE;
-}
-
-void WxUiDispatcher::RunQueuedFromTheLoop() {
-  try {
-    RunQueued();
-  } catch (...) {
-    // Not through the C main loop: the toolkit meets it as it meets an
-    // exception escaping an event handler.
-    handler_->CallAfter([error = std::current_exception()] { std::rethrow_exception(error); });
-    if (App()) App()->WakeUpIdle();
-  }
-}
-
-void WxUiDispatcher::RunQueued() {
-  Handler& h = *handler_;
-  // One run takes the jobs that have come by its start; those that come
-  // meanwhile ask for the next run, so a flood of them leaves the loop its
-  // paints and input between runs.
-  if (h.next == h.running.size()) {
-    h.running.clear();
-    h.next = 0;
-    std::lock_guard guard(h.lock);
-    h.running.swap(h.pending);
-    // A source already asked for stays the one run to come.
-    if (h.source == 0) h.scheduled = false;
-  }
-  while (h.next < h.running.size()) {
-    // Moved out first: a nested wait in the job goes on with the next one.
-    Job job = std::move(h.running[h.next++]);
-    try {
-      job();
-    } catch (...) {
-      // The jobs after it still run, at the loop's next round.
-      std::lock_guard guard(h.lock);
-      if (!h.scheduled) ScheduleLocked();
-      throw;
-    }
-  }
 }
 
 bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeout) {
@@ -151,7 +60,6 @@ bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeou
   bool result = false;
   for (;;) {
     if (App()) App()->ProcessPendingEvents();
-    RunQueuedFromTheLoop();
     if (done.IsSet()) {
       result = true;
       break;
