@@ -1625,26 +1625,29 @@ std::string RoadChartLive::CheckSteps(bool adjusted) {
   return "";
 }
 
-std::optional<double> RoadChartLive::VolumeGap(CChartProFrame& frame) {
+std::optional<RoadChartLive::Today> RoadChartLive::TodayOf(CChartProFrame& frame) {
   const auto& provider = frame.Model().GetDataProvider();
   if (!provider || !(provider->GetDataCycle() == DataCycle{DAY, 1}) || provider->BarCount() == 0)
     return std::nullopt;
   const std::vector<double> times = provider->GetSeries(DataProvider::kBarTime);
   const std::vector<double> volumes = provider->GetSeries(DataProvider::kVolume);
+  const std::vector<double> closes = provider->GetSeries(DataProvider::kClose);
   const double clock = ole_date::from_time_t_utc(data_module::home_market_now());
-  if (times.empty() || volumes.empty() ||
+  if (times.empty() || volumes.empty() || closes.empty() ||
       provider->GetDataCycle().PeriodIndex(times.back()) !=
           provider->GetDataCycle().PeriodIndex(clock))
     return std::nullopt;
   const Instrument instrument =
       CDataMediator::instance().instrument_engine().get_instrument(frame.GetSymbol());
   if (!(instrument.volume > 0)) return std::nullopt;
-  return instrument.volume - volumes.back();
+  return Today{instrument.volume - volumes.back(), closes.back(), instrument.last_price};
 }
 
 void RoadChartLive::WatchVolume(CChartProFrame& frame) {
   if (volumeGap_) return;
-  const std::optional<double> gap = VolumeGap(frame);
+  const std::optional<Today> today = TodayOf(frame);
+  const std::optional<double> gap =
+      today ? std::optional<double>(today->volume_gap) : std::nullopt;
   if (gap && lastGap_ && std::fabs(*gap - *lastGap_) < 1e-6) volumeGap_ = gap;
   lastGap_ = gap;
 }
@@ -1652,23 +1655,22 @@ void RoadChartLive::WatchVolume(CChartProFrame& frame) {
 RoadChartLive::State RoadChartLive::Check(CChartProFrame& frame) {
   std::string wrong;
   std::string line = LastBar(frame, wrong);
-  if (const std::optional<double> gap = VolumeGap(frame); wrong.empty() && gap && volumeGap_) {
+  if (const std::optional<Today> today = TodayOf(frame); wrong.empty() && today && volumeGap_) {
     // Followed live, today's bar has every trade since the chart opened and
     // closes at the last one, as the stock frame shows.
-    const auto& provider = frame.Model().GetDataProvider();
-    const std::vector<double> closes = provider->GetSeries(DataProvider::kClose);
-    const double last =
-        CDataMediator::instance().instrument_engine().get_instrument(frame.GetSymbol()).last_price;
-    if (!closes.empty() && last > 0 && std::fabs(closes.back() - last) > 1e-9) {
+    const double behind = today->volume_gap - *volumeGap_;
+    const bool missed = std::fabs(behind) > 1e-6;
+    std::ostringstream text;
+    text << "; today's volume " << (missed ? behind : 0.0)
+         << " behind the instrument's since the chart opened";
+    line += text.str();
+    if (today->last_price > 0 && std::fabs(today->close - today->last_price) > 1e-9) {
       std::ostringstream close;
-      close << "today's bar does not close at the instrument's last price " << last;
+      close << "today's bar does not close at the instrument's last price " << today->last_price;
       wrong = close.str();
+    } else if (missed) {
+      wrong = "today's bar missed trades";
     }
-    std::ostringstream volume;
-    const double behind = std::fabs(*gap - *volumeGap_) > 1e-6 ? *gap - *volumeGap_ : 0.0;
-    volume << "; today's volume " << behind << " behind the instrument's since the chart opened";
-    line += volume.str();
-    if (wrong.empty() && std::fabs(*gap - *volumeGap_) > 1e-6) wrong = "today's bar missed trades";
   }
   if (!wrong.empty()) {
     // The instrument's range may trail the newest trade by a moment.

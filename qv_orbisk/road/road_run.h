@@ -444,12 +444,19 @@ class RoadChartLive {
 
  private:
   State Check(CChartProFrame& frame);
-  // On daily bars, the instrument's day volume less today's bar's (trades
-  // from before the chart opened that its trade store no longer held), once
-  // two samples agree; the gap must stay the same while the chart follows
-  // the trades.
+  // Today's daily bar beside the instrument: the instrument's day volume
+  // less the bar's (trades from before the chart opened that its trade
+  // store no longer held), the bar's close and the last price. Nothing for
+  // other cycles or while the last bar is not today's.
+  struct Today {
+    double volume_gap = 0;
+    double close = 0;
+    double last_price = 0;
+  };
+  static std::optional<Today> TodayOf(CChartProFrame& frame);
+  // The volume gap once two samples agree; it must stay the same while the
+  // chart follows the trades.
   void WatchVolume(CChartProFrame& frame);
-  static std::optional<double> VolumeGap(CChartProFrame& frame);
 
   // The daily bars seen adjusted (the history's steps under a cliff), then
   // unadjusted: "" or what is wrong.
