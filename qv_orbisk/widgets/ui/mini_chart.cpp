@@ -1,6 +1,5 @@
 #include "qv_orbisk/widgets/ui/mini_chart.h"
 
-
 #include <iterator>
 #include <limits>
 
